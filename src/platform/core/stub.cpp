@@ -1,0 +1,1 @@
+// Placeholder until the platform core lands; delete it then.

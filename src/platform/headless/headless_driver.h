@@ -1,0 +1,99 @@
+// A driver without a window: a virtual clock, input injected at chosen ticks, frames kept.
+// Same input, same run: every frame is bit-identical from one run to the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/driver.h"
+
+namespace platform {
+
+struct HostEvent {
+  enum class Kind {
+    StylusDown,   // x, y in native pixels
+    StylusUp,     // x, y
+    StylusMove,   // x, y
+    KeyDown,      // key: a virtual-key code
+    KeyUp,        // key
+    FocusLost,    // the window loses focus and activation: no longer the foreground window
+    FocusGained,  // it comes back
+    Close,        // the window is closed: ends the run as the Quit button does
+    Screenshot,   // write the latest frame, in landscape, to path (PNG)
+  };
+  Kind kind = Kind::KeyDown;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t key = 0;
+  std::string path;
+};
+
+class HeadlessDriver : public Driver {
+ public:
+  // The clock starts at startTick and moves on by stepPerPoll milliseconds each time the
+  // message queue is found empty (one pass of a loop that never waits).
+  explicit HeadlessDriver(uint32_t startTick = 0, uint32_t stepPerPoll = 1);
+
+  void SetTick(uint32_t tick) { tick_ = tick; }
+  uint32_t Tick() const { return tick_; }
+
+  // Queue a host event for the moment the clock reaches tick (ties keep their order). Ticks
+  // count from the start tick across the 32-bit wrap.
+  void Schedule(uint32_t tick, HostEvent event);
+
+  // After this many milliseconds past the start tick the driver closes the window, so that a
+  // run always ends. 0 means never.
+  void SetTimeLimit(uint32_t milliseconds) { timeLimit_ = milliseconds; }
+
+  // Reads an input script (format in README.md). False, with a message naming the file and
+  // line, for a file that cannot be read or a line that cannot be understood.
+  bool LoadScript(const std::string& path, std::string& error);
+
+  void SetForeground(bool foreground) { foreground_ = foreground; }
+
+  // Frames handed to GXEndDraw.
+  size_t FrameCount() const { return frameCount_; }
+  const std::vector<uint16_t>& LatestFrame() const { return latest_; }
+  int FrameWidth() const { return width_; }
+  int FrameHeight() const { return height_; }
+  // A 64-bit FNV-1a hash of each frame, in order.
+  const std::vector<uint64_t>& FrameHashes() const { return hashes_; }
+  // The latest frame as the player sees it (native x up, native y right), as PNG.
+  bool SaveScreenshot(const std::string& path, std::string& error) const;
+
+  int RaiseCount() const { return raises_; }
+
+  // Driver
+  uint32_t Ticks() override { return tick_; }
+  void Poll() override;
+  void PresentFrame(const uint16_t* pixels, int width, int height) override;
+  void Raise() override;
+  bool IsForeground() override { return foreground_; }
+
+ private:
+  struct Pending {
+    uint32_t offset;  // milliseconds after the start tick
+    uint64_t order;
+    HostEvent event;
+  };
+  void Fire(const HostEvent& event);
+
+  uint32_t startTick_;
+  uint32_t tick_;
+  uint32_t stepPerPoll_;
+  uint32_t timeLimit_ = 0;
+  bool closed_ = false;
+  bool foreground_ = true;
+  bool stylusHeld_ = false;
+  uint64_t nextOrder_ = 0;
+  std::vector<Pending> pending_;  // kept sorted by (offset, order)
+  std::vector<uint16_t> latest_;
+  int width_ = 0;
+  int height_ = 0;
+  size_t frameCount_ = 0;
+  std::vector<uint64_t> hashes_;
+  int raises_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// Options of the host program, read by main() before WinMain. The game reads no command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct HostOptions {
+  bool headless = false;      // no window: virtual clock, scripted input, captured frames
+  std::string script;         // headless input script (see README)
+  std::string screenshot;     // write the last frame shown, in landscape, as PNG at exit
+  int scale = 0;              // window scale; 0 picks the largest that fits (at most 4)
+  bool fullscreen = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad option returns false and sets error to one line naming it.
+bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
+
+}  // namespace platform
