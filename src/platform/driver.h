@@ -71,9 +71,9 @@ struct GapiCounters {
 };
 const GapiCounters& Gapi();
 
-// Forget every class, window, queued message, GDI object, the screen configuration, the
-// GAPI state, the last error and the rand sequence, and release the single-instance lock:
-// a fresh process, for tests that start the system more than once.
+// Forget every class, window and queued message, the screen configuration, the GAPI state,
+// the last error and the rand sequence, and release the single-instance lock: a fresh
+// process, for tests that start the system more than once. (GDI objects are not touched.)
 void ResetCore();
 
 }  // namespace platform
