@@ -1,0 +1,85 @@
+// Two real processes: the second start finds the first, raises it, logs its failure and exits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "shell_test_support.h"
+
+extern char** environ;
+
+namespace shell_test {
+namespace {
+
+pid_t StartProbe(const fs::path& folder) {
+  std::string program = SHELL_PROBE_PATH;
+  std::string argument = folder.string();
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
+}
+
+// The exit status of pid, or -1 when it has not ended within the time given.
+int WaitFor(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+class SecondInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir("tanvek-instances");
+    ASSERT_FALSE(root_.empty());
+    for (const char* folder : {"first", "second", "run"}) fs::create_directory(root_ / folder);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  }
+  void TearDown() override {
+    if (first_ > 0 && WaitFor(first_, std::chrono::seconds(0)) == -1) {
+      kill(first_, SIGKILL);
+      waitpid(first_, nullptr, 0);
+    }
+    fs::remove_all(root_);
+  }
+
+  fs::path root_;
+  pid_t first_ = -1;
+};
+
+TEST_F(SecondInstanceTest, SecondStartRaisesTheFirstAndFails) {
+  first_ = StartProbe(root_ / "first");
+  ASSERT_GT(first_, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(root_ / "first" / "ready")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first instance never came up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  const pid_t second = StartProbe(root_ / "second");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(ReadFile(root_ / "second" / "log.txt"), "InitInit Failed");
+  EXPECT_FALSE(fs::exists(root_ / "second" / "ready"));
+
+  EXPECT_EQ(WaitFor(first_, std::chrono::seconds(20)), 0);
+  first_ = -1;
+  EXPECT_EQ(ReadFile(root_ / "first" / "result.txt"), "raised");
+  const std::string log = ReadFile(root_ / "first" / "log.txt");
+  EXPECT_EQ(log.rfind("InitOpening display...\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Standard display\nMain loop stopped"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace shell_test

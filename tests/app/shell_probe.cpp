@@ -1,0 +1,52 @@
+// A stand-alone run of the application shell for the two-process test: shell_probe <folder>.
+// It works in <folder>, writes <folder>/ready once Init has succeeded, runs until another
+// instance raises it (or 20 seconds pass), and writes "raised" or "not raised" to
+// <folder>/result.txt. Like the game's entry point it always exits with 0.
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/game_app.h"
+#include "platform/driver.h"
+#include "platform/headless/headless_driver.h"
+
+namespace {
+
+class ProbeGame : public GameApp {
+ public:
+  explicit ProbeGame(const platform::HeadlessDriver& driver) : driver_(driver) {}
+  bool OnInit() override { return true; }
+  void OnFrame(uint32_t tick) override {
+    (void)tick;
+    if (display != nullptr && display->BeginDraw()) display->Present();
+    if (driver_.RaiseCount() > 0 || std::chrono::steady_clock::now() > deadline_) {
+      PostQuitMessage(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  const platform::HeadlessDriver& driver_;
+  std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || chdir(argv[1]) != 0) return 2;
+  platform::HeadlessDriver driver;
+  platform::SetDriver(&driver);
+  {
+    ProbeGame game(driver);
+    if (game.Init(nullptr, SW_SHOW)) {
+      std::ofstream("ready") << "ready\n";
+      game.Run();
+    }
+  }
+  std::ofstream("result.txt") << (driver.RaiseCount() > 0 ? "raised" : "not raised");
+  platform::SetDriver(nullptr);
+  return 0;
+}
