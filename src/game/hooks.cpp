@@ -1,0 +1,194 @@
+// The game's handlers: start-up, one frame, stylus and keys.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "game/heli_game.h"
+#include "gfx/bitmap_file.h"
+#include "log/log.h"
+#include "platform/wince.h"
+
+namespace {
+
+// Wide characters of an image path, terminator included.
+constexpr size_t kPathCapacity = 256;
+
+// The smallest target that the unclipped drawing of a frame stays inside.
+constexpr int32_t kLayoutWidth = 240;
+constexpr int32_t kLayoutHeight = 320;
+constexpr int32_t kAny = INT32_MAX;  // no upper bound
+
+// One picture beside the executable and the sizes that the drawing relies on.
+struct Picture {
+  const char* name;
+  const WCHAR* wideName;
+  int32_t minWidth, maxWidth, minHeight, maxHeight;
+  const char* needs;  // the sizes, as the fault report words them
+};
+
+// The helicopter: its width must leave room above the start altitude 110 under the ceiling 200,
+// and it is drawn from row 0 of a 320-row target.
+constexpr Picture kHeli{"heli.bmp", TEXT("heli.bmp"), 1, 90, 1, 320, "at most 90 x 320"};
+// The glyph sheet: 16 x 16 cells of 16 x 16 pixels, and the turn assumes 256 rows.
+constexpr Picture kFont{"font.bmp", TEXT("font.bmp"), 256, 256, 256, 256, "256 x 256"};
+// The wall texture: columns 0 to 99 and 17 bands of 20 rows.
+constexpr Picture kGrass{
+    "grass.bmp", TEXT("grass.bmp"), 100, kAny, 340, kAny, "at least 100 x 340",
+};
+// The explosion sheet: 35 x 50 frames at columns up to 177 and rows up to 100.
+constexpr Picture kExplosion{
+    "explosion.bmp", TEXT("explosion.bmp"), 212, kAny, 150, kAny, "at least 212 x 150",
+};
+
+void ReportFault(const char* text) {
+  LogText(text);
+  std::fputs(text, stderr);
+}
+
+// directory followed by name in path, if both and the terminator fit.
+bool BuildPath(const WCHAR* directory, size_t directoryCapacity, const WCHAR* name,
+               WCHAR (&path)[kPathCapacity]) {
+  size_t length = 0;
+  while (length < directoryCapacity && directory[length] != 0) {
+    ++length;
+  }
+  size_t nameLength = 0;
+  while (name[nameLength] != 0) {
+    ++nameLength;
+  }
+  if (length + nameLength + 1 > kPathCapacity) {
+    return false;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    path[i] = directory[i];
+  }
+  for (size_t i = 0; i <= nameLength; ++i) {
+    path[length + i] = name[i];
+  }
+  return true;
+}
+
+// Departure: the original loaded each picture and went on whatever it got, so that a missing or
+// odd-sized file made the drawing read outside the image. Here a picture that cannot be loaded,
+// or whose size the drawing does not fit, is reported in the log and on standard error, and the
+// program ends cleanly instead. True when image holds a usable picture.
+bool LoadPicture(const WCHAR* directory, size_t directoryCapacity, const Picture& picture,
+                 std::unique_ptr<Surface>& image) {
+  char report[160];
+  WCHAR path[kPathCapacity];
+  // Departure: the original copied and appended without a bound; a path that does not fit the
+  // buffer counts as a missing picture instead of being written past its end.
+  if (!BuildPath(directory, directoryCapacity, picture.wideName, path)) {
+    std::snprintf(report, sizeof report, "Cannot load %s: its path is longer than %d characters\n",
+                  picture.name, static_cast<int>(kPathCapacity - 1));
+    ReportFault(report);
+    return false;
+  }
+  image = LoadBitmapFile(path);
+  if (image == nullptr) {
+    std::snprintf(report, sizeof report, "Cannot load %s: out of memory\n", picture.name);
+    ReportFault(report);
+    return false;
+  }
+  if (image->pixels == nullptr || image->width <= 0 || image->height <= 0) {
+    std::snprintf(report, sizeof report, "Cannot load %s: missing or not a bitmap\n", picture.name);
+    ReportFault(report);
+    return false;
+  }
+  if (image->width < picture.minWidth || image->width > picture.maxWidth ||
+      image->height < picture.minHeight || image->height > picture.maxHeight) {
+    std::snprintf(report, sizeof report, "Cannot load %s: it is %d x %d, needs %s\n", picture.name,
+                  static_cast<int>(image->width), static_cast<int>(image->height), picture.needs);
+    ReportFault(report);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HeliGame::OnInit() {
+  NewGame();
+  gameOver = true;
+
+  const size_t capacity = sizeof moduleDirectory / sizeof moduleDirectory[0];
+  if (!LoadPicture(moduleDirectory, capacity, kHeli, heliImage)) {
+    return false;
+  }
+  heliImage->SetColorKey(PackRgb565(255, 0, 255));
+  if (!LoadPicture(moduleDirectory, capacity, kFont, fontImage)) {
+    return false;
+  }
+  fontImage->SetColorKey(PackRgb565(0, 0, 0));
+  fontImage->RotateClockwise();
+  if (!LoadPicture(moduleDirectory, capacity, kGrass, grassImage)) {
+    return false;
+  }
+  if (!LoadPicture(moduleDirectory, capacity, kExplosion, explosionImage)) {
+    return false;
+  }
+  explosionImage->SetColorKey(PackRgb565(0, 0, 0));
+
+  explosionFrame = 16;
+  return true;
+}
+
+void HeliGame::OnFrame(uint32_t tick) {
+  // Departure: the original called BeginDraw on whatever display it had and drew unclipped into
+  // its back buffer. Without a display, or without a back buffer of at least 240 x 320, the frame
+  // is dropped here, before BeginDraw, so no draw is left open and the game does not step.
+  if (display == nullptr) {
+    return;
+  }
+  const Surface* backBuffer = display->backBuffer.get();
+  if (backBuffer == nullptr || backBuffer->pixels == nullptr || backBuffer->width < kLayoutWidth ||
+      backBuffer->height < kLayoutHeight) {
+    return;
+  }
+  if (!display->BeginDraw()) {
+    return;
+  }
+  if (gameOver) {
+    MenuFrame();
+  } else {
+    PlayFrame(tick);
+  }
+}
+
+void HeliGame::PlayFrame(uint32_t tick) {
+  Surface& target = *display->backBuffer;
+  Step(tick);
+  RenderScene(target);
+  DrawDistanceLabel(target);
+  display->Present();
+}
+
+void HeliGame::MenuFrame() {
+  Surface& target = *display->backBuffer;
+  RenderScene(target);
+  DrawMenuOverlay(target);
+  DrawDistanceLabel(target);
+  display->Present();
+}
+
+void HeliGame::OnStylusDown(int32_t x, int32_t y) {
+  if (gameOver) {
+    if (70 < x && x < 100 && 110 < y && y < 220) {
+      PostQuitMessage(0);
+    }
+    if (140 < x && x < 170 && 110 < y && y < 220) {
+      NewGame();
+    }
+  }
+  stylusDown = true;
+}
+
+void HeliGame::OnStylusUp(int32_t x, int32_t y) {
+  (void)x;
+  (void)y;
+  stylusDown = false;
+}
+
+void HeliGame::OnKeyDown() { PostQuitMessage(0); }
+
+void HeliGame::OnKeyUp() {}

@@ -1,0 +1,217 @@
+// End-to-end runs of the real tanvek executable in the headless driver: a scripted game from the
+// menu through a flight, a crash and its explosion back to the menu and out through "Quit",
+// checked by its log, its exit code and screenshots, and replayed for identical frames.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNormalLog =
+    "InitOpening display...\n"
+    "Display properties:\n"
+    "Screen Width:240\n"
+    "Screen Height: 320\n"
+    "BPP: 16\n"
+    "Format: 160\n"
+    "Standard display\n"
+    "Main loop stopped";
+
+// RGB565 colours as the screenshots show them, each component widened by bit replication.
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb kSky{99, 101, 255};    // 0x633F
+constexpr Rgb kGrey{132, 130, 132};  // 0x8410
+
+// The scripted game. Ticks are milliseconds of the virtual clock; the clock moves on 1 ms per
+// pass of the main loop, and the game steps at most every 7 ms.
+constexpr const char* kScript =
+    "# start-up: the menu over an empty cave\n"
+    "50    screenshot menu.png\n"
+    "100   down 155 165    # New Game, the stylus held: climb\n"
+    "250   screenshot climbing.png\n"
+    "300   up 155 165      # let go: sink to the floor\n"
+    "1060  screenshot explosion.png\n"
+    "2500  screenshot over.png\n"
+    "2600  down 85 165     # Quit\n"
+    "2620  up 85 165\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tanvek-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// Runs exe with args in dir (its working folder, where log.txt lands) with a private runtime
+// folder; standard error goes to dir/stderr.txt. The exit code, or -1 if it did not exit.
+int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args) {
+  const pid_t child = fork();
+  if (child == 0) {
+    fs::create_directory(dir / "run");
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    if (freopen("stderr.txt", "w", stderr) == nullptr) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A landscape screenshot: 320 wide, 240 tall. Native (x, y) shows at column y, row 239 - x.
+class Screenshot {
+ public:
+  explicit Screenshot(const fs::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return;
+    image.format = PNG_FORMAT_RGB;
+    width_ = static_cast<int>(image.width);
+    height_ = static_cast<int>(image.height);
+    rgb_.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb_.data(), 0, nullptr) == 0) {
+      rgb_.clear();
+      width_ = height_ = 0;
+    }
+  }
+  bool Loaded() const { return width_ == 320 && height_ == 240; }
+  Rgb Native(int x, int y) const {
+    const size_t at = (static_cast<size_t>(239 - x) * 320 + static_cast<size_t>(y)) * 3;
+    return {rgb_[at], rgb_[at + 1], rgb_[at + 2]};
+  }
+  // Pixels other than the sky in the native rectangle x1..x2, y1..y2.
+  int NotSky(int x1, int y1, int x2, int y2) const {
+    int count = 0;
+    for (int x = x1; x <= x2; ++x)
+      for (int y = y1; y <= y2; ++y) count += Native(x, y) == kSky ? 0 : 1;
+    return count;
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> rgb_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir();
+    ASSERT_FALSE(root_.empty());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // One scripted run of the built executable (its pictures lie beside it) in a folder of its own.
+  fs::path PlayScript(const std::string& name, int& exitCode) {
+    const fs::path dir = root_ / name;
+    fs::create_directory(dir);
+    std::ofstream(dir / "script.txt") << kScript;
+    exitCode = RunIn(dir, TANVEK_EXE,
+                     {"--headless", "--script", "script.txt", "--screenshot", "last.png"});
+    return dir;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(EndToEnd, ScriptedGameFromMenuToQuit) {
+  int exitCode = -1;
+  const fs::path dir = PlayScript("first", exitCode);
+  EXPECT_EQ(exitCode, 0) << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalLog);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+
+  // Start-up: the two grey buttons, sky, and nowhere a helicopter.
+  const Screenshot menu(dir / "menu.png");
+  ASSERT_TRUE(menu.Loaded());
+  EXPECT_EQ(menu.Native(120, 60), kSky);
+  EXPECT_EQ(menu.Native(85, 112), kGrey);   // "Quit" box
+  EXPECT_EQ(menu.Native(155, 112), kGrey);  // "New Game" box
+  EXPECT_NE(menu.Native(0, 0), kSky);       // floor rock
+  EXPECT_NE(menu.Native(239, 0), kSky);     // ceiling rock
+  EXPECT_EQ(menu.NotSky(45, 0, 195, 60), 0);
+
+  // Flying: the helicopter near the left edge, no menu.
+  const Screenshot climbing(dir / "climbing.png");
+  ASSERT_TRUE(climbing.Loaded());
+  EXPECT_EQ(climbing.Native(85, 112), kSky);
+  EXPECT_EQ(climbing.Native(155, 112), kSky);
+  EXPECT_GT(climbing.NotSky(45, 0, 195, 60), 200);
+
+  // Crashed into the floor: the explosion plays under the menu.
+  const Screenshot explosion(dir / "explosion.png");
+  ASSERT_TRUE(explosion.Loaded());
+  EXPECT_EQ(explosion.Native(85, 112), kGrey);
+  EXPECT_GT(explosion.NotSky(50, 0, 75, 49), 0);
+
+  // Long after: the explosion has ended and its place is empty; the scene stays frozen.
+  const Screenshot over(dir / "over.png");
+  ASSERT_TRUE(over.Loaded());
+  EXPECT_EQ(over.Native(85, 112), kGrey);
+  EXPECT_EQ(over.NotSky(50, 0, 180, 60), 0);
+  EXPECT_EQ(ReadFile(dir / "last.png"), ReadFile(dir / "over.png"));
+}
+
+TEST_F(EndToEnd, SameScriptSameFrames) {
+  int firstExit = -1;
+  int secondExit = -1;
+  const fs::path first = PlayScript("first", firstExit);
+  const fs::path second = PlayScript("second", secondExit);
+  EXPECT_EQ(firstExit, 0);
+  EXPECT_EQ(secondExit, 0);
+  for (const char* shot : {"menu.png", "climbing.png", "explosion.png", "over.png", "last.png"}) {
+    SCOPED_TRACE(shot);
+    const std::string a = ReadFile(first / shot);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == ReadFile(second / shot));
+  }
+}
+
+TEST_F(EndToEnd, MissingPictureEndsCleanly) {
+  // A copy of the executable with three of its four pictures beside it.
+  const fs::path dir = root_ / "program";
+  fs::create_directory(dir);
+  const fs::path exe = fs::path(TANVEK_EXE);
+  fs::copy_file(exe, dir / "tanvek");
+  for (const char* picture : {"heli.bmp", "grass.bmp", "explosion.bmp"}) {
+    fs::copy_file(exe.parent_path() / picture, dir / picture);
+  }
+  std::ofstream(dir / "script.txt") << "100 down 155 165\n";
+  const int exitCode =
+      RunIn(dir, (dir / "tanvek").string(), {"--headless", "--script", "script.txt"});
+  EXPECT_EQ(exitCode, 0);
+  const std::string report = "Cannot load font.bmp: missing or not a bitmap\n";
+  std::string expectedLog = kNormalLog;
+  expectedLog.replace(expectedLog.find("Main loop stopped"), std::string::npos, report);
+  EXPECT_EQ(ReadFile(dir / "log.txt"), expectedLog);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);
+}
+
+}  // namespace

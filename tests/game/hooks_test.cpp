@@ -1,0 +1,374 @@
+// The handlers and the entry point, on the real platform core with the headless driver: start-up
+// and its picture checks, frames, stylus and keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "game_test_support.h"
+#include "gfx/bitmap_file.h"
+#include "platform/gx.h"
+
+namespace game_test {
+namespace {
+
+constexpr const char* kNormalStart =
+    "InitOpening display...\n"
+    "Display properties:\n"
+    "Screen Width:240\n"
+    "Screen Height: 320\n"
+    "BPP: 16\n"
+    "Format: 160\n"
+    "Standard display\n";
+
+class HooksTest : public GameTest {
+ protected:
+  // A game started as the entry point starts it, with the synthetic pictures beside it.
+  std::unique_ptr<HeliGame> Started() {
+    WritePictures(pictures());
+    ProgramIn(pictures());
+    auto game = std::make_unique<HeliGame>();
+    EXPECT_TRUE(game->Init(nullptr, SW_SHOW));
+    return game;
+  }
+
+  // What the back buffer would hold after drawing the given pieces of the current state.
+  static std::unique_ptr<Surface> Expected(HeliGame& game, bool menu) {
+    auto expected = std::make_unique<Surface>(240, 320);
+    game.RenderScene(*expected);
+    if (menu) game.DrawMenuOverlay(*expected);
+    game.DrawDistanceLabel(*expected);
+    return expected;
+  }
+
+  bool LatestFrameIs(const std::unique_ptr<Surface>& expected) const {
+    const auto& frame = driver.LatestFrame();
+    return frame.size() == 240u * 320u &&
+           std::equal(frame.begin(), frame.end(), expected->pixels, expected->pixels + 240 * 320);
+  }
+};
+
+TEST_F(HooksTest, StartUpLeavesTheMenuShowing) {
+  auto game = Started();
+  EXPECT_TRUE(game->gameOver);
+  EXPECT_FALSE(game->stylusDown);
+  EXPECT_EQ(game->explosionFrame, 16);
+  EXPECT_EQ(game->distance, 0);
+  EXPECT_EQ(game->altitude, 110);
+  EXPECT_EQ(game->obstacleDistance, 320);
+  // Keys as set after loading; the glyph sheet turned once.
+  EXPECT_TRUE(game->heliImage->useColorKey);
+  EXPECT_EQ(game->heliImage->colorKey, 0xF81F);
+  EXPECT_TRUE(game->fontImage->useColorKey);
+  EXPECT_EQ(game->fontImage->colorKey, 0);
+  EXPECT_FALSE(game->grassImage->useColorKey);
+  EXPECT_TRUE(game->explosionImage->useColorKey);
+  EXPECT_EQ(game->explosionImage->colorKey, 0);
+  auto turned = MakeFont();
+  turned->RotateClockwise();
+  EXPECT_TRUE(std::equal(turned->pixels, turned->pixels + 256 * 256, game->fontImage->pixels));
+  game.reset();
+  EXPECT_EQ(Log(), kNormalStart);  // OnInit adds nothing to a normal start's log
+}
+
+TEST_F(HooksTest, ShippedPicturesFitTheLayout) {
+  ProgramIn(TANVEK_ASSETS_DIR);
+  auto game = std::make_unique<HeliGame>();
+  ASSERT_TRUE(game->Init(nullptr, SW_SHOW)) << Log();
+  EXPECT_LE(game->heliImage->width, 90);
+  EXPECT_EQ(game->fontImage->width, 256);
+  EXPECT_GE(game->grassImage->height, 340);
+  EXPECT_GE(game->explosionImage->width, 212);
+}
+
+TEST_F(HooksTest, MenuFramesThenPlayingFrames) {
+  auto game = Started();
+  lastStepTick = 0;
+
+  game->OnFrame(1000);  // stopped: scene, menu and label, no step
+  EXPECT_EQ(driver.FrameCount(), 1u);
+  EXPECT_EQ(game->distance, 0);
+  EXPECT_TRUE(LatestFrameIs(Expected(*game, true)));
+  EXPECT_EQ(driver.LatestFrame()[112 * 240 + 85], kGrey);
+
+  game->OnStylusDown(155, 165);  // "New Game", the stylus held
+  ASSERT_FALSE(game->gameOver);
+  ASSERT_TRUE(game->stylusDown);
+  game->OnFrame(1000);
+  EXPECT_EQ(game->altitude, 111);  // the step comes before the drawing
+  EXPECT_EQ(game->distance, 1);
+  EXPECT_EQ(lastStepTick, 1000u);
+  EXPECT_TRUE(LatestFrameIs(Expected(*game, false)));
+  EXPECT_EQ(driver.LatestFrame()[112 * 240 + 85], kSky);  // no menu while playing
+
+  game->OnFrame(1006);  // drawn, but too soon for a step
+  EXPECT_EQ(driver.FrameCount(), 3u);
+  EXPECT_EQ(game->distance, 1);
+  game->OnStylusUp(0, 0);
+  EXPECT_FALSE(game->stylusDown);
+  game->OnFrame(1007);
+  EXPECT_EQ(game->altitude, 110);
+  EXPECT_EQ(game->distance, 2);
+  EXPECT_EQ(platform::Gapi().beginDraws, platform::Gapi().endDraws);
+}
+
+TEST_F(HooksTest, CollisionFrameShowsTheExplosionWithoutTheMenu) {
+  auto game = Started();
+  game->OnStylusDown(155, 165);
+  game->OnStylusUp(155, 165);
+  game->altitude = 40;  // the next step sinks below the floor
+  lastExplosionTick = 0;
+  driver.SetTick(2000);
+  game->OnFrame(2000);
+  ASSERT_TRUE(game->gameOver);
+  EXPECT_EQ(game->explosionFrame, 1);  // frame 0 drawn, then moved on
+  const auto& frame = driver.LatestFrame();
+  EXPECT_EQ(frame[10 * 240 + 39 + 20], ExplosionAt(20, 10));
+  EXPECT_EQ(frame[112 * 240 + 85], kSky);
+
+  game->OnFrame(2001);  // from now on the menu stands over the explosion
+  EXPECT_EQ(frame[112 * 240 + 85], kGrey);
+  EXPECT_EQ(frame[10 * 240 + 39 + 20], ExplosionAt(35 + 20, 10));  // frame 1
+  EXPECT_EQ(game->explosionFrame, 1);                              // which stays 31 ms
+  EXPECT_EQ(game->distance, 1);                                    // the scene is frozen
+}
+
+TEST_F(HooksTest, DroppedFrames) {
+  struct Case {
+    const char* name;
+    std::function<void()> beforeInit;
+    std::function<void(HeliGame&)> afterInit;
+    bool drawn;
+    int beginDraws;
+  };
+  const Case cases[] = {
+      {"working display", [] {}, [](HeliGame&) {}, true, 1},
+      {"BeginDraw fails", [] {}, [](HeliGame&) { platform::Screen().failBeginDraw = true; }, false,
+       0},
+      {"no back buffer", [] { platform::Screen().dramBuffer = true; }, [](HeliGame&) {}, false, 0},
+      {"back buffer smaller than 240 x 320",
+       [] { platform::Screen().properties = {240, 319, 2, 480, 16, kfDirect | kfDirect565}; },
+       [](HeliGame&) {}, false, 0},
+      {"larger back buffer",
+       [] { platform::Screen().properties = {480, 640, 2, 960, 16, kfDirect | kfDirect565}; },
+       [](HeliGame&) {}, true, 1},
+      {"no display", [] {}, [](HeliGame& game) { game.display.reset(); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ResetCore();
+    ProgramIn(pictures());
+    WritePictures(pictures());
+    c.beforeInit();
+    const size_t framesBefore = driver.FrameCount();
+    {
+      HeliGame game;
+      ASSERT_TRUE(game.Init(nullptr, SW_SHOW));
+      game.OnStylusDown(155, 165);
+      c.afterInit(game);
+      lastStepTick = 0;
+      game.OnFrame(5000);
+      EXPECT_EQ(game.distance, c.drawn ? 1 : 0);
+      EXPECT_EQ(game.altitude, c.drawn ? 111 : 110);
+      EXPECT_EQ(lastStepTick, c.drawn ? 5000u : 0u);
+      EXPECT_EQ(driver.FrameCount() - framesBefore, c.drawn ? 1u : 0u);
+      EXPECT_EQ(platform::Gapi().beginDraws, c.beginDraws);
+      EXPECT_EQ(platform::Gapi().endDraws, c.beginDraws);
+      EXPECT_FALSE(platform::Gapi().drawing);
+    }
+    CloseLog();
+  }
+}
+
+TEST_F(HooksTest, StylusDownOnTheMenu) {
+  struct Case {
+    int32_t x;
+    int32_t y;
+    bool quits;
+    bool newGame;
+  };
+  const Case cases[] = {
+      {71, 111, true, false},   {99, 219, true, false},   {85, 165, true, false},
+      {70, 150, false, false},  {100, 150, false, false}, {85, 110, false, false},
+      {85, 220, false, false},  {155, 165, false, true},  {141, 111, false, true},
+      {169, 219, false, true},  {140, 150, false, false}, {170, 150, false, false},
+      {155, 110, false, false}, {155, 220, false, false}, {120, 165, false, false},
+  };
+  auto game = RulesGame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    game->NewGame();
+    game->distance = 345;
+    game->explosionFrame = 7;
+    game->gameOver = true;
+    game->OnStylusDown(c.x, c.y);
+    EXPECT_TRUE(game->stylusDown);
+    EXPECT_EQ(game->gameOver, !c.newGame);
+    EXPECT_EQ(game->distance, c.newGame ? 0 : 345);
+    EXPECT_EQ(game->explosionFrame, c.newGame ? 0 : 7);  // a new game ends the explosion
+    int exitCode = -1;
+    EXPECT_EQ(TakeQuit(exitCode), c.quits);
+    if (c.quits) {
+      EXPECT_EQ(exitCode, 0);
+    }
+  }
+}
+
+TEST_F(HooksTest, StylusWhilePlaying) {
+  auto game = RulesGame();
+  game->distance = 30;
+  for (auto [x, y] : {std::pair{85, 165}, std::pair{155, 165}, std::pair{10, 10}}) {
+    game->stylusDown = false;
+    game->OnStylusDown(x, y);
+    EXPECT_TRUE(game->stylusDown);
+    EXPECT_FALSE(game->gameOver);
+    EXPECT_EQ(game->distance, 30);
+    int exitCode = -1;
+    EXPECT_FALSE(TakeQuit(exitCode));
+    game->OnStylusUp(x, y);
+    EXPECT_FALSE(game->stylusDown);
+  }
+  game->stylusDown = true;
+  game->gameOver = true;
+  game->OnStylusDown(155, 165);  // a new game starts with the stylus held
+  lastStepTick = 0;
+  game->Step(7);
+  EXPECT_EQ(game->altitude, 111);
+}
+
+TEST_F(HooksTest, AnyKeyQuits) {
+  auto game = RulesGame();
+  for (bool stopped : {false, true}) {
+    game->gameOver = stopped;
+    game->OnKeyUp();
+    int exitCode = -1;
+    EXPECT_FALSE(TakeQuit(exitCode));
+    game->OnKeyDown();
+    ASSERT_TRUE(TakeQuit(exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(game->gameOver, stopped);
+  }
+}
+
+TEST_F(HooksTest, UnusablePictureEndsStartUp) {
+  struct Case {
+    const char* file;
+    int32_t width;  // 0: no file at all; -1: a file that is no bitmap
+    int32_t height;
+    const char* report;  // empty: the picture is accepted
+  };
+  const Case cases[] = {
+      {"heli.bmp", 0, 0, "Cannot load heli.bmp: missing or not a bitmap\n"},
+      {"grass.bmp", -1, 0, "Cannot load grass.bmp: missing or not a bitmap\n"},
+      {"explosion.bmp", 0, 0, "Cannot load explosion.bmp: missing or not a bitmap\n"},
+      {"heli.bmp", 300, 20, "Cannot load heli.bmp: it is 300 x 20, needs at most 90 x 320\n"},
+      {"heli.bmp", 91, 20, "Cannot load heli.bmp: it is 91 x 20, needs at most 90 x 320\n"},
+      {"heli.bmp", 20, 321, "Cannot load heli.bmp: it is 20 x 321, needs at most 90 x 320\n"},
+      {"heli.bmp", 90, 320, ""},
+      {"font.bmp", 256, 255, "Cannot load font.bmp: it is 256 x 255, needs 256 x 256\n"},
+      {"font.bmp", 257, 256, "Cannot load font.bmp: it is 257 x 256, needs 256 x 256\n"},
+      {"grass.bmp", 99, 340, "Cannot load grass.bmp: it is 99 x 340, needs at least 100 x 340\n"},
+      {"grass.bmp", 100, 339, "Cannot load grass.bmp: it is 100 x 339, needs at least 100 x 340\n"},
+      {"grass.bmp", 100, 340, ""},
+      {"explosion.bmp", 211, 150,
+       "Cannot load explosion.bmp: it is 211 x 150, needs at least 212 x 150\n"},
+      {"explosion.bmp", 212, 149,
+       "Cannot load explosion.bmp: it is 212 x 149, needs at least 212 x 150\n"},
+      {"explosion.bmp", 212, 150, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.width << " x " << c.height);
+    platform::ResetCore();
+    ProgramIn(pictures());
+    WritePictures(pictures());
+    const fs::path path = pictures() / c.file;
+    fs::remove(path);
+    if (c.width > 0) {
+      Surface picture(c.width, c.height);
+      picture.Fill(10, 200, 30);
+      WriteBitmap(path, picture);
+    } else if (c.width < 0) {
+      std::ofstream(path) << "not a picture";
+    }
+    testing::internal::CaptureStderr();
+    bool started = false;
+    {
+      HeliGame game;
+      started = game.Init(nullptr, SW_SHOW);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(started, c.report[0] == 0);
+    EXPECT_EQ(Log(), std::string(kNormalStart) + c.report);
+    EXPECT_EQ(platform::Gapi().closes, 1);  // the display is closed all the same
+  }
+}
+
+TEST_F(HooksTest, ModuleDirectoryTooLongForAPicturePath) {
+  // The path buffer holds 255 characters and the terminator; "explosion.bmp" is the longest
+  // name (13) and "heli.bmp" the shortest (8).
+  struct Case {
+    size_t directoryLength;  // with the trailing separator
+    const char* report;
+  };
+  const Case cases[] = {
+      {242, ""},
+      {243, "Cannot load explosion.bmp: its path is longer than 255 characters\n"},
+      {247, "Cannot load grass.bmp: its path is longer than 255 characters\n"},
+      {248, "Cannot load heli.bmp: its path is longer than 255 characters\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directoryLength);
+    platform::ResetCore();
+    std::string directory = root_.string() + "/";
+    ASSERT_LT(directory.size() + 2, c.directoryLength);
+    directory += std::string(c.directoryLength - directory.size() - 1, 'd') + "/";
+    ASSERT_EQ(directory.size(), c.directoryLength);
+    fs::create_directory(directory);
+    WritePictures(directory);
+    ProgramIn(directory);
+    testing::internal::CaptureStderr();
+    bool started = false;
+    {
+      HeliGame game;
+      started = game.Init(nullptr, SW_SHOW);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(started, c.report[0] == 0);
+    EXPECT_EQ(Log(), std::string(kNormalStart) + c.report);
+  }
+}
+
+TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
+  WritePictures(pictures());
+  ProgramIn(pictures());
+  driver.SetForeground(true);
+  platform::HostEvent down;
+  down.kind = platform::HostEvent::Kind::StylusDown;
+  down.x = 155;
+  down.y = 165;
+  platform::HostEvent up = down;
+  up.kind = platform::HostEvent::Kind::StylusUp;
+  platform::HostEvent key;
+  key.kind = platform::HostEvent::Kind::KeyDown;
+  key.key = VK_SPACE;
+  driver.Schedule(100, down);
+  driver.Schedule(400, up);
+  driver.Schedule(600, key);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(Log(), std::string(kNormalStart) + "Main loop stopped");
+  EXPECT_GT(driver.FrameCount(), 0u);
+
+  // A start that fails ends with 0 too.
+  platform::ResetCore();
+  fs::remove(pictures() / "font.bmp");
+  ProgramIn(pictures());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Log(), std::string(kNormalStart) + "Cannot load font.bmp: missing or not a bitmap\n");
+}
+
+}  // namespace
+}  // namespace game_test
