@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gx.h"
 #include "platform/wince.h"
@@ -71,9 +72,26 @@ struct GapiCounters {
 };
 const GapiCounters& Gapi();
 
+// The instance handle that main() passes to WinMain. GetModuleFileNameW takes it, like null,
+// as the executable.
+HINSTANCE ProcessInstance();
+
+// The show-window code of the last ShowWindow and the flags of the last SHFullScreen on the
+// main window (-1 and 0 before any), for tests.
+int LastShowCommand();
+DWORD LastFullScreenFlags();
+
+// Replaces the executable's path that GetModuleFileNameW reports (a host path, UTF-8,
+// slashes). An empty path goes back to the real one.
+void SetModulePathForTests(const std::string& hostPath);
+
 // Forget every class, window and queued message, the screen configuration, the GAPI state,
-// the last error and the rand sequence, and release the single-instance lock: a fresh
-// process, for tests that start the system more than once. (GDI objects are not touched.)
+// the last error, the rand sequence, the recorded show code and full-screen flags and the
+// module path set for tests, and release the single-instance lock: a fresh process, for tests
+// that start the system more than once. (The driver and the GDI objects are not touched.)
 void ResetCore();
+
+// Bitmaps and memory DCs created and not yet deleted (stock objects not counted), for tests.
+int LiveGdiObjects();
 
 }  // namespace platform

@@ -13,6 +13,7 @@ struct HostOptions {
   int scale = 0;              // window scale; 0 picks the largest that fits (at most 4)
   bool fullscreen = false;
   bool help = false;
+  std::string commandLine;    // the arguments after "--", joined by spaces, for WinMain
 };
 
 // Parses argv; on a bad option returns false and sets error to one line naming it.

@@ -46,8 +46,9 @@ class HeadlessDriver : public Driver {
   // run always ends. 0 means never.
   void SetTimeLimit(uint32_t milliseconds) { timeLimit_ = milliseconds; }
 
-  // Reads an input script (format in README.md). False, with a message naming the file and
-  // line, for a file that cannot be read or a line that cannot be understood.
+  // Reads an input script (format at the top of headless/script.cpp and in README.md), adding
+  // its events to those scheduled. False, with a message naming the file and line, for a file
+  // that cannot be read or a line that cannot be understood; nothing is scheduled then.
   bool LoadScript(const std::string& path, std::string& error);
 
   void SetForeground(bool foreground) { foreground_ = foreground; }
@@ -77,7 +78,10 @@ class HeadlessDriver : public Driver {
     uint64_t order;
     HostEvent event;
   };
+  uint32_t Elapsed() const { return tick_ - startTick_; }
+  void FireDue();
   void Fire(const HostEvent& event);
+  void PostKey(bool down, uint32_t key);
 
   uint32_t startTick_;
   uint32_t tick_;
@@ -86,6 +90,7 @@ class HeadlessDriver : public Driver {
   bool closed_ = false;
   bool foreground_ = true;
   bool stylusHeld_ = false;
+  bool altHeld_ = false;
   uint64_t nextOrder_ = 0;
   std::vector<Pending> pending_;  // kept sorted by (offset, order)
   std::vector<uint16_t> latest_;

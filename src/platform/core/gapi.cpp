@@ -1,0 +1,162 @@
+// The emulated GAPI screen: a frame-buffer store laid out by the configured pitches, read back
+// through the same pitches into a packed native image for the driver at GXEndDraw.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/core_internal.h"
+#include "platform/driver.h"
+#include "platform/gx.h"
+
+namespace platform {
+
+namespace {
+
+// Larger layouts are refused rather than allocated.
+constexpr int64_t kMaxSide = 4096;
+constexpr int64_t kMaxPitch = 65536;
+
+struct Layout {
+  GXDisplayProperties properties{};
+  std::vector<uint8_t> store;
+  size_t baseOffset = 0;  // of pixel (0, 0) in store
+};
+
+ScreenConfig screen;
+GapiCounters counters;
+bool open = false;
+Layout layout;
+bool haveLayout = false;
+std::vector<uint16_t> packed;
+
+bool SameProperties(const GXDisplayProperties& a, const GXDisplayProperties& b) {
+  return a.cxWidth == b.cxWidth && a.cyHeight == b.cyHeight && a.cbxPitch == b.cbxPitch &&
+         a.cbyPitch == b.cbyPitch && a.cBPP == b.cBPP && a.ffFormat == b.ffFormat;
+}
+
+// Sizes the store so that every pixel base + x * cbxPitch + y * cbyPitch lies inside it, and
+// so does a packed block of width * height pixels from the base, for callers that ignore the
+// pitches. False for a layout we will not allocate.
+bool Arrange(const GXDisplayProperties& p) {
+  const int64_t width = p.cxWidth;
+  const int64_t height = p.cyHeight;
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  if (p.cbxPitch < -kMaxPitch || p.cbxPitch > kMaxPitch || p.cbyPitch < -kMaxPitch ||
+      p.cbyPitch > kMaxPitch || p.cBPP < 1 || p.cBPP > 32) {
+    return false;
+  }
+  const int64_t pixelBytes = (p.cBPP + 7) / 8;
+  const int64_t dx = (width - 1) * p.cbxPitch;
+  const int64_t dy = (height - 1) * p.cbyPitch;
+  const int64_t low = std::min({int64_t{0}, dx, dy, dx + dy});
+  const int64_t high =
+      std::max({dx, dy, dx + dy, width * height * pixelBytes - pixelBytes}) + pixelBytes;
+  layout.properties = p;
+  layout.store.assign(static_cast<size_t>(high - low), 0);
+  layout.baseOffset = static_cast<size_t>(-low);
+  haveLayout = true;
+  return true;
+}
+
+uint8_t* Base() { return layout.store.data() + layout.baseOffset; }
+
+void ReadPitched(const uint8_t* base, const GXDisplayProperties& p, int width, int height) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const ptrdiff_t offset =
+          static_cast<ptrdiff_t>(x) * p.cbxPitch + static_cast<ptrdiff_t>(y) * p.cbyPitch;
+      uint16_t pixel;
+      std::memcpy(&pixel, base + offset, sizeof pixel);
+      packed[static_cast<size_t>(y) * width + x] = pixel;
+    }
+  }
+}
+
+}  // namespace
+
+ScreenConfig& Screen() { return screen; }
+const GapiCounters& Gapi() { return counters; }
+
+namespace internal {
+void ResetGapi() {
+  screen = ScreenConfig{};
+  counters = GapiCounters{};
+  open = false;
+  layout = Layout{};
+  haveLayout = false;
+  packed.clear();
+}
+}  // namespace internal
+
+}  // namespace platform
+
+using namespace platform;
+
+int GXOpenDisplay(HWND window, DWORD flags) {
+  (void)window;
+  (void)flags;
+  ++counters.opens;
+  if (screen.failOpen) {
+    SetLastError(screen.openError);
+    return 0;
+  }
+  open = true;
+  return 1;
+}
+
+int GXCloseDisplay() {
+  ++counters.closes;
+  const bool wasOpen = open;
+  open = false;
+  counters.drawing = false;
+  layout = Layout{};
+  haveLayout = false;
+  return wasOpen ? 1 : 0;
+}
+
+void* GXBeginDraw() {
+  if (!open || counters.suspended || screen.failBeginDraw) return nullptr;
+  if (!haveLayout || !SameProperties(layout.properties, screen.properties)) {
+    if (!Arrange(screen.properties)) return nullptr;
+  }
+  ++counters.beginDraws;
+  counters.drawing = true;
+  return Base();
+}
+
+int GXEndDraw() {
+  ++counters.endDraws;
+  if (!counters.drawing) return 0;
+  counters.drawing = false;
+  const GXDisplayProperties& p = layout.properties;
+  const int width = static_cast<int>(p.cxWidth);
+  const int height = static_cast<int>(p.cyHeight);
+  // Only the 16-bit RGB565 layout reaches the host; other depths are drawn into and dropped.
+  if (p.cBPP != 16) return 1;
+  packed.resize(static_cast<size_t>(width) * height);
+  const uint8_t* base = Base();
+  if (p.cbxPitch == 2 && p.cbyPitch == 2 * width) {
+    std::memcpy(packed.data(), base, packed.size() * sizeof(uint16_t));
+  } else {
+    ReadPitched(base, p, width, height);
+  }
+  if (CurrentDriver() != nullptr) CurrentDriver()->PresentFrame(packed.data(), width, height);
+  return 1;
+}
+
+GXDisplayProperties GXGetDisplayProperties() { return screen.properties; }
+
+int GXIsDisplayDRAMBuffer() { return screen.dramBuffer ? 1 : 0; }
+
+int GXSuspend() {
+  ++counters.suspends;
+  counters.suspended = true;
+  return 1;
+}
+
+int GXResume() {
+  ++counters.resumes;
+  counters.suspended = false;
+  return 1;
+}

@@ -1,0 +1,340 @@
+// One instance per window class and title, across the processes of one user.
+//
+// Creating a top-level window takes an exclusive flock on
+//   <dir>/tanvek-<class>_<title>-<hash>.lock
+// (class and title cut down to [A-Za-z0-9_-], the hash of their exact text keeping different
+// names apart) and keeps it for the life of the process, so of two starts at the same moment
+// only one gets its window. The holder then listens on a UNIX stream socket beside it,
+// <dir>/tanvek-<class>_<title>-<hash>.sock, polled without waiting from PeekMessageW, through
+// which another process asks it to raise its window:
+//   client: "raise\n"   server: "ok\n", then it closes the connection.
+// Only connections from our own user id are served (checked with SO_PEERCRED on both sides).
+// A socket left behind by a crashed instance is removed and bound again by whoever next holds
+// the lock; FindWindowW sees a window only while the lock is held and the socket accepts.
+// (To tell, it takes a shared lock for an instant; a start that tries its exclusive lock in
+// that instant fails, while the looker, having found no holder, goes on to start: still one.)
+//
+// <dir> is $XDG_RUNTIME_DIR when that is an absolute path; otherwise a private directory
+// <base>/tanvek-<uid>, created with mode 0700 and used only while it is a real directory (not
+// a symbolic link) owned by us with exactly that mode. <base> is $TANVEK_RUNTIME_BASE when
+// that is an absolute path (for tests), else /tmp. When no directory can be used, the game
+// runs without single-instance protection and says so once on stderr.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/core_internal.h"
+#include "platform/driver.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxNamePart = 40;
+constexpr size_t kMaxConnections = 8;
+constexpr size_t kMaxRequest = 64;
+constexpr auto kServeTimeout = std::chrono::seconds(2);
+constexpr int kClientTimeoutSeconds = 2;
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+struct Owned {
+  std::string name;
+  int lockFd = -1;
+  int listenFd = -1;
+  std::string socketPath;
+};
+
+struct Connection {
+  int fd = -1;
+  std::string input;
+  Clock::time_point deadline;
+};
+
+std::vector<Owned> owned;
+std::vector<Connection> connections;
+std::string foundSocket;  // endpoint of the instance FindWindowW found last
+bool warned = false;
+Clock::time_point nextPoll;
+
+void Warn(const std::string& text) {
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "tanvek: running without single-instance protection: %s\n", text.c_str());
+}
+
+void Sanitise(const std::u16string& text, std::string& out) {
+  size_t kept = 0;
+  for (char16_t c : text) {
+    if (kept++ == kMaxNamePart) break;
+    const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                       (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+    out += plain ? static_cast<char>(c) : '_';
+  }
+}
+
+std::string EndpointName(const std::u16string& className, const std::u16string& windowName) {
+  // FNV-1a over both texts with a zero unit between them, which neither text can hold.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](char16_t c) {
+    hash = (hash ^ (c & 0xFFu)) * 16777619u;
+    hash = (hash ^ (c >> 8)) * 16777619u;
+  };
+  for (char16_t c : className) mix(c);
+  mix(0);
+  for (char16_t c : windowName) mix(c);
+  std::string name = "tanvek-";
+  Sanitise(className, name);
+  name += '_';
+  Sanitise(windowName, name);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(hash));
+  return name + suffix;
+}
+
+// The directory for locks and endpoints; false with the reason when none can be used.
+bool RuntimeDirectory(std::string& dir, std::string& why) {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg != nullptr && xdg[0] == '/') {
+    dir = xdg;
+    return true;
+  }
+  const char* base = std::getenv("TANVEK_RUNTIME_BASE");
+  dir = (base != nullptr && base[0] == '/') ? base : "/tmp";
+  dir += "/tanvek-" + std::to_string(geteuid());
+  if (mkdir(dir.c_str(), 0700) == 0) {
+    // The umask may have taken bits away; put exactly 0700 back.
+    if (chmod(dir.c_str(), 0700) != 0) {
+      why = dir + ": " + std::strerror(errno);
+      return false;
+    }
+  } else if (errno != EEXIST) {
+    why = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    why = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+    why = dir + " is not a directory";
+  } else if (st.st_uid != geteuid()) {
+    why = dir + " belongs to another user";
+  } else if ((st.st_mode & 07777) != 0700) {
+    why = dir + " is open to other users (mode must be 0700)";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool SameUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+         peer.uid == geteuid();
+}
+
+// Binds a fresh listening socket at path; whoever calls this holds the lock, so whatever
+// lies there is a stale endpoint of an earlier holder.
+int Listen(const std::string& path) {
+  sockaddr_un address;
+  if (!SocketAddress(path, address)) return -1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  unlink(path.c_str());
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      chmod(path.c_str(), 0600) != 0 || listen(fd, static_cast<int>(kMaxConnections)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void CloseConnection(Connection& connection) {
+  close(connection.fd);
+  connection.fd = -1;
+}
+
+// Reads what has arrived; answers and closes once a whole request is in.
+void Serve(Connection& connection, Clock::time_point now) {
+  char buffer[kMaxRequest];
+  const ssize_t n = recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (now > connection.deadline) CloseConnection(connection);
+    return;
+  }
+  if (n <= 0) {
+    CloseConnection(connection);
+    return;
+  }
+  connection.input.append(buffer, static_cast<size_t>(n));
+  const size_t end = connection.input.find('\n');
+  if (end == std::string::npos) {
+    if (connection.input.size() >= kMaxRequest) CloseConnection(connection);
+    return;
+  }
+  if (connection.input.compare(0, end, "raise") == 0 && end == 5) {
+    if (CurrentDriver() != nullptr) CurrentDriver()->Raise();
+    static const char kOk[] = "ok\n";
+    (void)send(connection.fd, kOk, sizeof kOk - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  CloseConnection(connection);
+}
+
+}  // namespace
+
+namespace internal {
+
+Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName) {
+  const std::string name = EndpointName(className, windowName);
+  for (const Owned& o : owned) {
+    if (o.name == name) return Claim::Owned;
+  }
+  std::string dir;
+  std::string why;
+  if (!RuntimeDirectory(dir, why)) {
+    Warn(why);
+    return Claim::Unavailable;
+  }
+  const std::string lockPath = dir + "/" + name + ".lock";
+  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) {
+    Warn(lockPath + ": " + std::strerror(errno));
+    return Claim::Unavailable;
+  }
+  if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(lockFd);
+    if (error == EWOULDBLOCK) return Claim::HeldElsewhere;
+    Warn(lockPath + ": " + std::strerror(error));
+    return Claim::Unavailable;
+  }
+  Owned claim;
+  claim.name = name;
+  claim.lockFd = lockFd;
+  claim.socketPath = dir + "/" + name + ".sock";
+  // Without an endpoint the lock still keeps a second instance out; it just cannot be raised.
+  claim.listenFd = Listen(claim.socketPath);
+  owned.push_back(claim);
+  return Claim::Owned;
+}
+
+bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName) {
+  foundSocket.clear();
+  std::string dir;
+  std::string why;
+  if (!RuntimeDirectory(dir, why)) return false;
+  const std::string name = EndpointName(className, windowName);
+  const std::string lockPath = dir + "/" + name + ".lock";
+  const int lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lockFd < 0) return false;
+  // A lock we can share is a lock nobody holds: no instance, whatever socket lies about.
+  const bool held = flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(lockFd);
+  if (!held) return false;
+  const std::string socketPath = dir + "/" + name + ".sock";
+  sockaddr_un address;
+  if (!SocketAddress(socketPath, address)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  // EAGAIN: the listener's backlog is full, so it is alive, only busy.
+  const bool answers = result == 0 || errno == EAGAIN;
+  close(fd);
+  if (!answers) return false;
+  foundSocket = socketPath;
+  return true;
+}
+
+bool RaiseRemoteInstance() {
+  sockaddr_un address;
+  if (foundSocket.empty() || !SocketAddress(foundSocket, address)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  timeval timeout{kClientTimeoutSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  bool raised = false;
+  static const char kRaise[] = "raise\n";
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      SameUser(fd) && send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == sizeof kRaise - 1) {
+    std::string reply;
+    char buffer[16];
+    ssize_t n;
+    while (reply.size() < 16 && reply.find('\n') == std::string::npos &&
+           (n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      reply.append(buffer, static_cast<size_t>(n));
+    }
+    raised = reply == "ok\n";
+  }
+  close(fd);
+  return raised;
+}
+
+void PollInstanceEndpoints() {
+  if (owned.empty()) return;
+  // The main loop looks at an empty queue on every pass; a look at the sockets costs a system
+  // call, so take one at most every few milliseconds.
+  const Clock::time_point now = Clock::now();
+  if (now < nextPoll) return;
+  nextPoll = now + kPollInterval;
+  for (const Owned& o : owned) {
+    if (o.listenFd < 0) continue;
+    for (size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
+      const int fd = accept4(o.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      if (!SameUser(fd) || connections.size() >= kMaxConnections) {
+        close(fd);
+        continue;
+      }
+      connections.push_back(Connection{fd, {}, Clock::now() + kServeTimeout});
+    }
+  }
+  for (Connection& connection : connections) Serve(connection, now);
+  std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+}
+
+void ResetInstances() {
+  for (Connection& connection : connections) CloseConnection(connection);
+  connections.clear();
+  for (Owned& o : owned) {
+    if (o.listenFd >= 0) {
+      close(o.listenFd);
+      unlink(o.socketPath.c_str());
+    }
+    close(o.lockFd);
+  }
+  owned.clear();
+  foundSocket.clear();
+  warned = false;
+  nextPoll = Clock::time_point{};
+}
+
+}  // namespace internal
+
+}  // namespace platform

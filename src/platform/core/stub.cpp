@@ -1,1 +1,0 @@
-// Placeholder until the platform core lands; delete it then.

@@ -1,0 +1,211 @@
+// Input scripts of the headless driver.
+//
+// One event per line:   <tick> <command> [arguments]
+//
+//   <tick>  milliseconds after the start of the run, 0 to 4294967295. Lines may come in any
+//           order; events at the same tick fire in the order written.
+//   #       starts a comment, at the start of a line or after a blank; blank lines are skipped.
+//
+// Commands. Coordinates are native (portrait) pixels: x 0..239 to the right, y 0..319 down;
+// values outside the screen are clamped when the event fires.
+//
+//   down X Y          stylus touches the screen           WM_LBUTTONDOWN
+//   up X Y            stylus lifted                        WM_LBUTTONUP
+//   move X Y          stylus moved                         WM_MOUSEMOVE
+//   keydown KEY       key pressed                          WM_KEYDOWN
+//   keyup KEY         key released                         WM_KEYUP
+//   key KEY           keydown at the tick, keyup 1 ms later
+//   focus-lost        the window loses focus               WM_ACTIVATE (WA_INACTIVE), WM_KILLFOCUS
+//   focus-gained      the window gets it back              WM_ACTIVATE (WA_ACTIVE), WM_SETFOCUS
+//   close             the window is closed: the run ends (WM_QUIT with exit code 0)
+//   screenshot PATH   the latest frame, in landscape, as a PNG file at PATH (the rest of the
+//                     line, so it may hold blanks)
+//
+// KEY is a letter or digit (A, 7), a virtual-key number (decimal, or hexadecimal after 0x), or
+// one of: space return escape back tab left up right down shift control alt f10. Alt, keys
+// pressed while Alt is held, and F10 arrive as WM_SYSKEYDOWN / WM_SYSKEYUP, as on the desktop.
+//
+// While the queue is empty each pass of the game's loop moves the virtual clock on by 1 ms.
+// Without a close, a run ends after ten minutes of virtual time.
+//
+// Example: a tap on the screen, a held climb, then quit with a key.
+//   0     down 120 160
+//   40    up 120 160
+//   500   down 10 10      # climb for a second
+//   1500  up 10 10
+//   3000  screenshot shot.png
+//   3100  key space
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/headless_driver.h"
+
+namespace platform {
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, uint32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (result > 0xFFFFFFFFull) return false;
+  value = static_cast<uint32_t>(result);
+  return true;
+}
+
+bool ParseCoordinate(const std::string& text, int32_t& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long result = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || text[0] == ' ' || result < INT32_MIN || result > INT32_MAX) {
+    return false;
+  }
+  value = static_cast<int32_t>(result);
+  return true;
+}
+
+bool ParseKey(const std::string& text, uint32_t& key) {
+  static const struct {
+    const char* name;
+    WPARAM key;
+  } kNames[] = {{"space", VK_SPACE}, {"return", VK_RETURN},   {"escape", VK_ESCAPE},
+                {"back", VK_BACK},   {"tab", VK_TAB},         {"left", VK_LEFT},
+                {"up", VK_UP},       {"right", VK_RIGHT},     {"down", VK_DOWN},
+                {"shift", VK_SHIFT}, {"control", VK_CONTROL}, {"alt", VK_MENU},
+                {"f10", VK_F10}};
+  if (text.size() == 1 &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9'))) {
+    key = static_cast<uint32_t>(text[0]);
+    return true;
+  }
+  if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') {
+    key = static_cast<uint32_t>(text[0] - 'a' + 'A');
+    return true;
+  }
+  for (const auto& entry : kNames) {
+    if (text == entry.name) {
+      key = static_cast<uint32_t>(entry.key);
+      return true;
+    }
+  }
+  uint32_t number = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
+    if (*end != 0 || text[2] == '-' || text[2] == '+' || text[2] == ' ' || value > 0xFF) {
+      return false;
+    }
+    key = static_cast<uint32_t>(value);
+    return true;
+  }
+  if (ParseUnsigned(text, number) && number <= 0xFF) {
+    key = number;
+    return true;
+  }
+  return false;
+}
+
+// Cuts a comment: '#' at the start or after a blank.
+std::string WithoutComment(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  struct Line {
+    uint32_t tick;
+    HostEvent event;
+  };
+  std::vector<Line> events;  // scheduled only when the whole file has been understood
+  std::string text;
+  for (int number = 1; std::getline(file, text); ++number) {
+    const std::string content = Trimmed(WithoutComment(text));
+    if (content.empty()) continue;
+    auto fail = [&](const std::string& message) {
+      error = path + ":" + std::to_string(number) + ": " + message;
+      return false;
+    };
+    std::istringstream words(content);
+    std::string tickText;
+    std::string command;
+    words >> tickText >> command;
+    uint32_t tick = 0;
+    if (!ParseUnsigned(tickText, tick)) return fail("bad tick '" + tickText + "'");
+    if (command.empty()) return fail("missing command after the tick");
+    std::vector<std::string> arguments;
+    std::string rest;
+    std::getline(words, rest);
+    rest = Trimmed(rest);
+    std::istringstream argumentWords(rest);
+    for (std::string word; argumentWords >> word;) arguments.push_back(word);
+
+    HostEvent event;
+    if (command == "down" || command == "up" || command == "move") {
+      if (arguments.size() != 2 || !ParseCoordinate(arguments[0], event.x) ||
+          !ParseCoordinate(arguments[1], event.y)) {
+        return fail(command + " needs two whole numbers X Y");
+      }
+      event.kind = command == "down" ? HostEvent::Kind::StylusDown
+                   : command == "up" ? HostEvent::Kind::StylusUp
+                                     : HostEvent::Kind::StylusMove;
+    } else if (command == "keydown" || command == "keyup" || command == "key") {
+      if (arguments.size() != 1 || !ParseKey(arguments[0], event.key)) {
+        return fail(command + " needs one key (a letter, a digit, a number or a key name)");
+      }
+      event.kind = command == "keyup" ? HostEvent::Kind::KeyUp : HostEvent::Kind::KeyDown;
+      if (command == "key") {
+        if (tick == 0xFFFFFFFFu) return fail("key at the last tick leaves no tick for its keyup");
+        HostEvent release = event;
+        release.kind = HostEvent::Kind::KeyUp;
+        events.push_back({tick, event});
+        events.push_back({tick + 1, release});
+        continue;
+      }
+    } else if (command == "focus-lost" || command == "focus-gained" || command == "close") {
+      if (!arguments.empty()) return fail(command + " takes no arguments");
+      event.kind = command == "focus-lost"     ? HostEvent::Kind::FocusLost
+                   : command == "focus-gained" ? HostEvent::Kind::FocusGained
+                                               : HostEvent::Kind::Close;
+    } else if (command == "screenshot") {
+      if (rest.empty()) return fail("screenshot needs a file name");
+      event.kind = HostEvent::Kind::Screenshot;
+      event.path = rest;
+    } else {
+      return fail("unknown command '" + command + "'");
+    }
+    events.push_back({tick, event});
+  }
+  if (file.bad()) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  for (Line& line : events) Schedule(startTick_ + line.tick, std::move(line.event));
+  return true;
+}
+
+}  // namespace platform

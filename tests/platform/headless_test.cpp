@@ -1,0 +1,400 @@
+// The headless driver: events at virtual ticks, the clock, the time limit, frames and
+// screenshots, scripts.
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/gx.h"
+#include "platform/headless/headless_driver.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::HeadlessDriver;
+using platform::HostEvent;
+using platform_test::CoreTest;
+using platform_test::MakeWindow;
+using platform_test::TempDir;
+using Kind = HostEvent::Kind;
+
+struct Message {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Message& m) {
+  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
+}
+
+HostEvent Event(Kind kind, int32_t x = 0, int32_t y = 0, uint32_t key = 0) {
+  HostEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  event.key = key;
+  return event;
+}
+
+class HeadlessTest : public CoreTest {
+ protected:
+  void Start(uint32_t startTick = 0, uint32_t step = 1) {
+    driver_ = std::make_unique<HeadlessDriver>(startTick, step);
+    platform::SetDriver(driver_.get());
+    window_ = MakeWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  // Everything that arrives in one look at an empty queue and the looks that follow until
+  // it is empty again.
+  std::vector<Message> Drain() {
+    std::vector<Message> got;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      EXPECT_EQ(msg.hwnd, msg.message == WM_QUIT ? nullptr : window_);
+      got.push_back({msg.message, msg.wParam, msg.lParam});
+    }
+    return got;
+  }
+  HeadlessDriver& driver() { return *driver_; }
+
+  std::unique_ptr<HeadlessDriver> driver_;
+  HWND window_ = nullptr;
+};
+
+LPARAM At(int x, int y) { return x | (y << 16); }
+constexpr LPARAM kKeyUpFlags = LPARAM{1} | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+
+TEST_F(HeadlessTest, HostEventsBecomeTheMessagesWin32Posts) {
+  struct Case {
+    const char* what;
+    std::vector<HostEvent> events;
+    std::vector<Message> expected;
+    bool foreground;
+  };
+  const Case cases[] = {
+      {"press",
+       {Event(Kind::StylusDown, 100, 200)},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(100, 200)}},
+       true},
+      {"press clamped low",
+       {Event(Kind::StylusDown, -5, -70000)},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0)}},
+       true},
+      {"press clamped high",
+       {Event(Kind::StylusDown, 240, 400)},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(239, 319)}},
+       true},
+      {"lift", {Event(Kind::StylusUp, 239, 319)}, {{WM_LBUTTONUP, 0, At(239, 319)}}, true},
+      {"move free", {Event(Kind::StylusMove, 1, 2)}, {{WM_MOUSEMOVE, 0, At(1, 2)}}, true},
+      {"move held",
+       {Event(Kind::StylusDown, 1, 2), Event(Kind::StylusMove, 3, 4), Event(Kind::StylusUp, 3, 4),
+        Event(Kind::StylusMove, 5, 6)},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(1, 2)},
+        {WM_MOUSEMOVE, MK_LBUTTON, At(3, 4)},
+        {WM_LBUTTONUP, 0, At(3, 4)},
+        {WM_MOUSEMOVE, 0, At(5, 6)}},
+       true},
+      {"key",
+       {Event(Kind::KeyDown, 0, 0, 'A'), Event(Kind::KeyUp, 0, 0, 'A')},
+       {{WM_KEYDOWN, 'A', 1}, {WM_KEYUP, 'A', kKeyUpFlags}},
+       true},
+      {"F10 is a system key",
+       {Event(Kind::KeyDown, 0, 0, VK_F10)},
+       {{WM_SYSKEYDOWN, VK_F10, 1}},
+       true},
+      {"keys with Alt are system keys",
+       {Event(Kind::KeyDown, 0, 0, VK_MENU), Event(Kind::KeyDown, 0, 0, 'X'),
+        Event(Kind::KeyUp, 0, 0, VK_MENU), Event(Kind::KeyDown, 0, 0, 'X')},
+       {{WM_SYSKEYDOWN, VK_MENU, 1},
+        {WM_SYSKEYDOWN, 'X', 1},
+        {WM_SYSKEYUP, VK_MENU, kKeyUpFlags},
+        {WM_KEYDOWN, 'X', 1}},
+       true},
+      {"focus lost",
+       {Event(Kind::FocusLost)},
+       {{WM_ACTIVATE, WA_INACTIVE, 0}, {WM_KILLFOCUS, 0, 0}},
+       false},
+      {"focus back",
+       {Event(Kind::FocusLost), Event(Kind::FocusGained)},
+       {{WM_ACTIVATE, WA_INACTIVE, 0},
+        {WM_KILLFOCUS, 0, 0},
+        {WM_ACTIVATE, WA_ACTIVE, 0},
+        {WM_SETFOCUS, 0, 0}},
+       true},
+      {"close", {Event(Kind::Close)}, {{WM_QUIT, 0, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    Start(1000);
+    for (const HostEvent& e : c.events) driver().Schedule(1000, e);
+    EXPECT_EQ(Drain(), c.expected);
+    EXPECT_EQ(driver().IsForeground(), c.foreground);
+    EXPECT_EQ(GetForegroundWindow(), c.foreground ? window_ : nullptr);
+  }
+}
+
+TEST_F(HeadlessTest, ClockAdvancesOnlyWhenNothingIsDueAndCountsAcrossTheWrap) {
+  const uint32_t start = 0xFFFFFFF0u;
+  Start(start, 5);
+  driver().Schedule(start + 0x20, Event(Kind::KeyDown, 0, 0, 'A'));  // after the wrap: 0x10
+  driver().Schedule(start, Event(Kind::KeyDown, 0, 0, 'B'));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('B'));
+  EXPECT_EQ(GetTickCount(), start) << "an event already due does not move the clock";
+  int looks = 0;
+  while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ++looks;
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(looks, 6) << "empty looks at 5, 10 ... 30 ms; the event fires on the one at 35";
+  EXPECT_EQ(msg.time, 0x13u);
+  EXPECT_EQ(GetTickCount(), 0x13u);
+  driver().SetTick(0x7FFFFFFF);
+  EXPECT_EQ(GetTickCount(), 0x7FFFFFFFu);
+}
+
+TEST_F(HeadlessTest, TimeLimitClosesTheWindowOnceAndInputStops) {
+  Start(50, 10);
+  driver().SetTimeLimit(100);
+  driver().Schedule(50 + 200, Event(Kind::KeyDown, 0, 0, 'A'));
+  MSG msg;
+  int looks = 0;
+  while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ++looks;
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_EQ(looks, 9) << "ten steps of 10 ms reach the limit";
+  EXPECT_EQ(GetTickCount(), 150u);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "closed: nothing more";
+  }
+}
+
+// Reads a PNG back as 8-bit RGB.
+bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
+  Start();
+  ASSERT_NE(GXOpenDisplay(window_, GX_FULLSCREEN), 0);
+  auto* frame = static_cast<uint16_t*>(GXBeginDraw());
+  ASSERT_NE(frame, nullptr);
+  std::fill(frame, frame + 240 * 320, uint16_t{0});
+  // Native corners and one mid-grey, which shows the bit replication.
+  frame[0 * 240 + 239] = 0xF800;  // native top right: landscape top left
+  frame[0 * 240 + 0] = 0x07E0;    // native top left: landscape bottom left
+  frame[319 * 240 + 0] = 0x001F;  // native bottom left: landscape bottom right
+  frame[319 * 240 + 239] = 0xFFFF;
+  frame[100 * 240 + 30] = 0x8410;
+  ASSERT_EQ(GXEndDraw(), 1);
+  ASSERT_EQ(driver().FrameCount(), 1u);
+  EXPECT_EQ(driver().FrameWidth(), 240);
+  EXPECT_EQ(driver().FrameHeight(), 320);
+  EXPECT_EQ(driver().LatestFrame()[100 * 240 + 30], 0x8410);
+  // The same picture again hashes the same; one pixel changed, differently.
+  ASSERT_EQ(GXBeginDraw(), frame);
+  GXEndDraw();
+  ASSERT_EQ(GXBeginDraw(), frame);
+  frame[5] = 1;
+  GXEndDraw();
+  ASSERT_EQ(driver().FrameHashes().size(), 3u);
+  EXPECT_EQ(driver().FrameHashes()[0], driver().FrameHashes()[1]);
+  EXPECT_NE(driver().FrameHashes()[1], driver().FrameHashes()[2]);
+  ASSERT_EQ(GXBeginDraw(), frame);
+  frame[5] = 0;
+  GXEndDraw();
+
+  TempDir dir;
+  const std::string path = (dir.path() / "shot.png").string();
+  driver().Schedule(0, [&] {
+    HostEvent e = Event(Kind::Screenshot);
+    e.path = path;
+    return e;
+  }());
+  Drain();
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(ReadPng(path, width, height, rgb));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(0, 239), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(pixel(319, 239), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(pixel(319, 0), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(pixel(100, 239 - 30), (std::vector<int>{132, 130, 132}));
+  EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0}));
+
+  std::string error;
+  EXPECT_FALSE(driver().SaveScreenshot((dir.path() / "no" / "such.png").string(), error));
+  EXPECT_NE(error.find("such.png"), std::string::npos) << error;
+}
+
+TEST_F(HeadlessTest, ScreenshotWithoutAFrameFails) {
+  Start();
+  std::string error;
+  EXPECT_FALSE(driver().SaveScreenshot("never.png", error));
+  EXPECT_NE(error.find("never.png"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, RaisingFromTheBackgroundGivesFocusBack) {
+  Start();
+  driver().Schedule(0, Event(Kind::FocusLost));
+  Drain();
+  EXPECT_TRUE(SetForegroundWindow(window_));
+  EXPECT_EQ(driver().RaiseCount(), 1);
+  EXPECT_EQ(Drain(), (std::vector<Message>{{WM_ACTIVATE, WA_ACTIVE, 0}, {WM_SETFOCUS, 0, 0}}));
+  EXPECT_TRUE(SetForegroundWindow(window_));
+  EXPECT_TRUE(Drain().empty()) << "already in front";
+}
+
+std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& text) {
+  const std::string path = (dir.path() / name).string();
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
+  TempDir dir;
+  const std::string path = WriteFile(dir, "input.txt",
+                                     "# a comment\n"
+                                     "\n"
+                                     "   3 key space   # trailing comment\n"
+                                     "2 up 5 6\n"
+                                     "2 move 7 8\n"
+                                     "0 down 1 2\n"
+                                     "4 keydown a\n"
+                                     "4 keyup 0x41\n"
+                                     "5 keydown 27\n"
+                                     "6 focus-lost\n"
+                                     "7 close\n");
+  Start(0xFFFFFFFEu);
+  std::string error;
+  ASSERT_TRUE(driver().LoadScript(path, error)) << error;
+  std::vector<std::pair<uint32_t, Message>> got;
+  MSG msg;
+  for (int i = 0; i < 20; ++i) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      got.push_back({msg.time - 0xFFFFFFFEu, {msg.message, msg.wParam, msg.lParam}});
+    }
+  }
+  const std::vector<std::pair<uint32_t, Message>> expected = {
+      {0, {WM_LBUTTONDOWN, MK_LBUTTON, At(1, 2)}},
+      {2, {WM_LBUTTONUP, 0, At(5, 6)}},
+      {2, {WM_MOUSEMOVE, 0, At(7, 8)}},
+      {3, {WM_KEYDOWN, VK_SPACE, 1}},
+      {4, {WM_KEYUP, VK_SPACE, kKeyUpFlags}},
+      {4, {WM_KEYDOWN, 'A', 1}},
+      {4, {WM_KEYUP, 'A', kKeyUpFlags}},
+      {5, {WM_KEYDOWN, VK_ESCAPE, 1}},
+      {6, {WM_ACTIVATE, WA_INACTIVE, 0}},
+      {6, {WM_KILLFOCUS, 0, 0}},
+      {7, {WM_QUIT, 0, 0}},
+  };
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].first, expected[i].first) << i;
+    EXPECT_EQ(got[i].second, expected[i].second) << i;
+  }
+}
+
+TEST_F(HeadlessTest, ScriptErrorsNameTheFileAndLine) {
+  TempDir dir;
+  const struct {
+    std::string text;
+    std::string expected;  // after "<path>:"
+  } cases[] = {
+      {"x down 1 2\n", "1: bad tick 'x'"},
+      {"# ok\n5 jump\n", "2: unknown command 'jump'"},
+      {"5 down 1\n", "1: down needs two whole numbers X Y"},
+      {"5 move 1 two\n", "1: move needs two whole numbers X Y"},
+      {"5 key\n", "1: key needs one key"},
+      {"5 key sp\n", "1: key needs one key"},
+      {"5 keydown 256\n", "1: keydown needs one key"},
+      {"5 close now\n", "1: close takes no arguments"},
+      {"5 screenshot\n", "1: screenshot needs a file name"},
+      {"4294967296 close\n", "1: bad tick '4294967296'"},
+      {"-1 close\n", "1: bad tick '-1'"},
+      {"7\n", "1: missing command"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    const std::string path = WriteFile(dir, "bad.txt", c.text);
+    std::string error;
+    EXPECT_FALSE(driver().LoadScript(path, error)) << c.text;
+    EXPECT_EQ(error.rfind(path + ":" + c.expected, 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(driver().LoadScript((dir.path() / "missing.txt").string(), error));
+  EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+  // A script that failed schedules nothing.
+  MSG msg;
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A small stand-in for a game: its frames depend on input and ticks.
+std::vector<uint64_t> PlayScript(const std::string& path) {
+  platform::ResetCore();
+  HeadlessDriver driver(0, 1);
+  driver.SetTimeLimit(2000);
+  std::string error;
+  EXPECT_TRUE(driver.LoadScript(path, error)) << error;
+  platform::SetDriver(&driver);
+  HWND window = MakeWindow();
+  GXOpenDisplay(window, GX_FULLSCREEN);
+  int y = 0;
+  bool held = false;
+  for (bool stop = false; !stop;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) stop = true;
+      if (msg.message == WM_LBUTTONDOWN) held = true;
+      if (msg.message == WM_LBUTTONUP) held = false;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (GetForegroundWindow() == window && GetTickCount() % 7 == 0) {
+      y = (y + (held ? 319 : 1)) % 320;
+      if (auto* frame = static_cast<uint16_t*>(GXBeginDraw())) {
+        std::fill(frame, frame + 240 * 320, static_cast<uint16_t>(GetTickCount()));
+        frame[y * 240 + 120] = 0xFFFF;
+        GXEndDraw();
+      }
+    }
+  }
+  platform::SetDriver(nullptr);
+  return driver.FrameHashes();
+}
+
+TEST_F(HeadlessTest, SameScriptSameFrames) {
+  TempDir dir;
+  const std::string path =
+      WriteFile(dir, "play.txt",
+                "10 down 100 100\n300 up 100 100\n400 focus-lost\n600 focus-gained\n"
+                "700 down 5 5\n900 up 5 5\n1500 close\n");
+  const std::vector<uint64_t> first = PlayScript(path);
+  const std::vector<uint64_t> second = PlayScript(path);
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_EQ(first, second);
+  std::vector<uint64_t> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end())
+      << "different frames hash differently";
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "platform/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::HostOptions;
+
+bool Parse(std::vector<std::string> args, HostOptions& options, std::string& error) {
+  args.insert(args.begin(), "tanvek");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return platform::ParseHostOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(HostOptions, GoodCommandLines) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, o, error));
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.scale, 0);
+  EXPECT_TRUE(o.script.empty());
+
+  ASSERT_TRUE(Parse(
+      {"--headless", "--script", "in.txt", "--screenshot=out.png", "--scale", "3", "--fullscreen"},
+      o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.script, "in.txt");
+  EXPECT_EQ(o.screenshot, "out.png");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_FALSE(o.help);
+
+  ASSERT_TRUE(Parse({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(Parse({"--scale=8", "--", "--headless", "x y"}, o, error));
+  EXPECT_EQ(o.scale, 8);
+  EXPECT_FALSE(o.headless) << "after -- everything is the game's";
+  EXPECT_EQ(o.commandLine, "--headless x y");
+}
+
+TEST(HostOptions, BadCommandLinesNameTheOption) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--headless=yes"}, "option --headless takes no value"},
+      {{"--scale"}, "option --scale needs a value"},
+      {{"--scale", "0"}, "option --scale needs a whole number from 1 to 8, not '0'"},
+      {{"--scale", "9"}, "option --scale needs a whole number from 1 to 8, not '9'"},
+      {{"--scale", "2x"}, "option --scale needs a whole number from 1 to 8, not '2x'"},
+      {{"--scale=-1"}, "option --scale needs a whole number from 1 to 8, not '-1'"},
+      {{"--headless", "--script"}, "option --script needs a value"},
+      {{"--headless", "--script="}, "option --script needs a non-empty value"},
+      {{"--script", "in.txt"}, "option --script needs --headless"},
+      {{"stray"}, "unexpected argument 'stray' (the game's own arguments follow --)"},
+  };
+  for (const auto& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// One instance per user across real processes: the lock, the endpoint, stale endpoints and
+// the private directory.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::BuildDir;
+using platform_test::Child;
+using platform_test::CoreTest;
+using platform_test::MakeWindow;
+using platform_test::RecordingDriver;
+using platform_test::TempDir;
+
+std::string Probe() { return (BuildDir() / "instance_probe").string(); }
+
+fs::path RuntimeDir() { return std::getenv("XDG_RUNTIME_DIR"); }
+
+// The endpoint sockets in dir.
+std::vector<fs::path> Sockets(const fs::path& dir) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".sock") found.push_back(entry.path());
+  }
+  return found;
+}
+
+std::string RunProbe() {
+  Child probe({Probe(), "probe"});
+  EXPECT_EQ(probe.Wait(), 0) << probe.Stderr();
+  return probe.Stdout();
+}
+
+// A listening socket bound at path by nobody who holds the lock.
+int ListenAt(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  unlink(path.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(fd, 4), 0);
+  return fd;
+}
+
+constexpr const char* kCreateFailed = "create failed 183\n";  // ERROR_ALREADY_EXISTS
+
+TEST(Instance, SecondProcessFindsTheFirstRaisesItAndCannotCreate) {
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+
+  EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+  ASSERT_TRUE(holder.ReadLine(line));
+  EXPECT_EQ(line, "raised");
+  holder.CloseStdin();
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+TEST(Instance, TwoStartsAtTheSameMomentGiveOneInstance) {
+  for (int round = 0; round < 5; ++round) {
+    int gate[2];
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<Child>> starts;
+    for (int i = 0; i < 3; ++i) {
+      starts.push_back(
+          std::make_unique<Child>(std::vector<std::string>{Probe(), "hold", "--gate"}, gate[0]));
+    }
+    close(gate[0]);
+    close(gate[1]);  // all of them go
+    int created = 0;
+    for (auto& start : starts) {
+      std::string line;
+      ASSERT_TRUE(start->ReadLine(line));
+      if (line == "created") {
+        ++created;
+      } else if (line != "found") {
+        EXPECT_EQ(line, "failed 183");
+      }
+    }
+    EXPECT_EQ(created, 1) << "round " << round;
+    for (auto& start : starts) start->Wait();
+  }
+}
+
+TEST(Instance, EndpointOfACrashedInstanceDoesNotBlockTheNext) {
+  {
+    Child holder({Probe(), "hold"});
+    std::string line;
+    ASSERT_TRUE(holder.ReadLine(line));
+    ASSERT_EQ(line, "created");
+    holder.Kill();
+    holder.Wait();
+  }
+  const std::vector<fs::path> left = Sockets(RuntimeDir());
+  ASSERT_EQ(left.size(), 1u) << "the crashed instance leaves its socket behind";
+  EXPECT_EQ(RunProbe(), "none\ncreate ok\n");
+
+  // A socket that accepts while nobody holds the lock is no instance either.
+  const int listener = ListenAt(left[0]);
+  EXPECT_EQ(RunProbe(), "none\ncreate ok\n");
+  close(listener);
+
+  // And whoever starts next is found again.
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+  EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+}
+
+TEST(Instance, OnlyTheSameUserIsServed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+  const std::vector<fs::path> sockets = Sockets(RuntimeDir());
+  ASSERT_EQ(sockets.size(), 1u);
+  // Open the way on purpose, so that only the peer check stands between.
+  chmod(RuntimeDir().c_str(), 0711);
+  chmod(sockets[0].c_str(), 0777);
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, sockets[0].c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (send(fd, "raise\n", 6, MSG_NOSIGNAL) != 6) _exit(0);  // already closed on us
+    // Closed without an answer; the reset says our request was never read.
+    char reply[8];
+    const ssize_t n = recv(fd, reply, sizeof reply, 0);
+    _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : n > 0 ? 5 : 6);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(holder.ReadLine(line, 300)) << "raised for another user: " << line;
+
+  EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+  ASSERT_TRUE(holder.ReadLine(line));
+  EXPECT_EQ(line, "raised");
+}
+
+// Without XDG_RUNTIME_DIR the lock and endpoint live in <base>/tanvek-<uid>, used only while
+// it is our own directory with mode 0700.
+class PrivateDirTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    platform::SetDriver(&driver);
+    xdg_ = std::getenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TANVEK_RUNTIME_BASE", base_.path().c_str(), 1);
+    private_ = base_.path() / ("tanvek-" + std::to_string(geteuid()));
+  }
+  void TearDown() override {
+    CoreTest::TearDown();
+    setenv("XDG_RUNTIME_DIR", xdg_.c_str(), 1);
+    unsetenv("TANVEK_RUNTIME_BASE");
+  }
+  RecordingDriver driver;
+  TempDir base_{"base"};
+  fs::path private_;
+  std::string xdg_;
+};
+
+TEST_F(PrivateDirTest, CreatedPrivateAndUsedAcrossProcesses) {
+  const mode_t old = umask(0077 | 0200);  // even a harsh umask leaves it at 0700
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(lstat(private_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(Sockets(private_).size(), 1u);
+  EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+}
+
+TEST_F(PrivateDirTest, RefusedWhenNotPrivate) {
+  TempDir elsewhere{"elsewhere"};
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+  };
+  const Case cases[] = {
+      {"open to others",
+       [&] {
+         fs::create_directory(private_);
+         chmod(private_.c_str(), 0755);
+       }},
+      {"a symbolic link", [&] { fs::create_directory_symlink(elsewhere.path(), private_); }},
+      {"a file", [&] { std::ofstream(private_) << "x"; }},
+      {"another user's",
+       [&] {
+         fs::create_directory(private_);
+         chmod(private_.c_str(), 0700);
+         if (chown(private_.c_str(), geteuid() == 0 ? 65534 : geteuid(), -1) != 0) {
+           ADD_FAILURE() << "chown";
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    fs::remove_all(private_);
+    c.prepare();
+    testing::internal::CaptureStderr();
+    // The game still runs, only without single-instance protection.
+    EXPECT_NE(MakeWindow(), nullptr);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("single-instance"), std::string::npos) << warning;
+    EXPECT_NE(warning.find(private_.string()), std::string::npos) << warning;
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    if (fs::is_directory(private_)) {
+      EXPECT_TRUE(fs::is_empty(private_));
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(private_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, geteuid() == 0 ? 65534u : geteuid()) << "left as found";
+}
+
+TEST_F(PrivateDirTest, ResetReleasesLockAndEndpoint) {
+  ASSERT_NE(MakeWindow(), nullptr);
+  ASSERT_EQ(Sockets(private_).size(), 1u);
+  {
+    // The probe is served from our own message loop.
+    Child probe({Probe(), "probe"});
+    std::string out;
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out.find("create") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+      if (probe.ReadLine(line, 2)) out += line + "\n";
+    }
+    EXPECT_EQ(out, std::string("found\nraise ok\n") + kCreateFailed);
+    EXPECT_EQ(driver.raises, 1);
+  }
+  platform::ResetCore();
+  EXPECT_TRUE(Sockets(private_).empty());
+  EXPECT_EQ(RunProbe(), "none\ncreate ok\n");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The process entry, run as a real program in front of a stand-in WinMain.
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "test_support.h"
+
+namespace {
+
+using platform_test::BuildDir;
+using platform_test::Child;
+using platform_test::TempDir;
+
+#ifdef TANVEK_HAVE_MAIN_PROBE
+
+std::string MainProbe() { return (BuildDir() / "main_probe").string(); }
+
+TEST(Main, HelpAndBadOptions) {
+  {
+    Child run({MainProbe(), "--help"});
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stdout().rfind("usage: tanvek", 0), 0u) << run.Stdout();
+  }
+  {
+    Child run({MainProbe(), "--headless", "--bogus"});
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_EQ(run.Stderr().rfind("tanvek: unknown option '--bogus'\nusage: tanvek", 0), 0u)
+        << run.Stderr();
+    EXPECT_EQ(run.Stdout(), "") << "WinMain never ran";
+  }
+}
+
+TEST(Main, BadScriptsStopBeforeWinMain) {
+  TempDir dir;
+  const std::string missing = (dir.path() / "missing.txt").string();
+  const std::string bad = (dir.path() / "bad.txt").string();
+  std::ofstream(bad) << "0 down 1 1\n5 fly\n";
+  const struct {
+    std::string script;
+    std::string error;
+  } cases[] = {{missing, "tanvek: " + missing + ": cannot read"},
+               {bad, "tanvek: " + bad + ":2: unknown command 'fly'"}};
+  for (const auto& c : cases) {
+    Child run({MainProbe(), "--headless", "--script", c.script});
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_EQ(run.Stderr().rfind(c.error, 0), 0u) << run.Stderr();
+    EXPECT_EQ(run.Stdout(), "");
+  }
+}
+
+TEST(Main, HeadlessRunPlaysTheScriptAndWritesTheScreenshot) {
+  TempDir dir;
+  const std::string script = (dir.path() / "play.txt").string();
+  const std::string shot = (dir.path() / "shot.png").string();
+  std::ofstream(script) << "150 down 30 300\n160 up 30 300\n250 key A\n450 close\n";
+  Child run({MainProbe(), "--headless", "--script", script, "--screenshot", shot, "--",
+             "caf\xC3\xA9", "x"});
+  EXPECT_EQ(run.Wait(), 7) << run.Stderr();
+  EXPECT_EQ(run.Stdout(),
+            "instance set\nprevious null\ncommand line 'caf\xC3\xA9 x'\nshow 5\n"
+            "down 30 300 at 150\nkey 65\nticks 451\n");
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << run.Stderr();
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 320u);
+  ASSERT_EQ(image.height, 240u);
+  // Native (30, 300) is landscape (300, 239 - 30).
+  const uint8_t* dot = &rgb[((239 - 30) * 320 + 300) * 3];
+  EXPECT_EQ(dot[0] + dot[1] + dot[2], 3 * 255);
+  EXPECT_EQ(rgb[2], 255) << "blue background";
+  EXPECT_EQ(rgb[0], 0);
+}
+
+TEST(Main, HeadlessRunWithoutCloseEndsAtTheTimeLimit) {
+  Child run({MainProbe(), "--headless"});
+  EXPECT_EQ(run.Wait(), 7) << run.Stderr();
+  EXPECT_NE(run.Stdout().find("command line ''\n"), std::string::npos);
+  EXPECT_NE(run.Stdout().find("ticks 600001\n"), std::string::npos) << run.Stdout();
+}
+
+TEST(Main, WindowedRunWithoutADisplaySuggestsHeadless) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  Child run({MainProbe()});
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Stderr().rfind("tanvek: ", 0), 0u) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("--headless"), std::string::npos) << run.Stderr();
+  EXPECT_EQ(run.Stdout(), "");
+}
+
+#else
+
+TEST(Main, NeedsTheSdlDriver) { GTEST_SKIP() << "main_probe is built once the SDL driver exists"; }
+
+#endif
+
+}  // namespace
