@@ -134,14 +134,18 @@ int GXEndDraw() {
   const int height = static_cast<int>(p.cyHeight);
   // Only the 16-bit RGB565 layout reaches the host; other depths are drawn into and dropped.
   if (p.cBPP != 16) return 1;
-  packed.resize(static_cast<size_t>(width) * height);
   const uint8_t* base = Base();
-  if (p.cbxPitch == 2 && p.cbyPitch == 2 * width) {
-    std::memcpy(packed.data(), base, packed.size() * sizeof(uint16_t));
+  const uint16_t* frame = nullptr;
+  if (p.cbxPitch == 2 && p.cbyPitch == 2 * width &&
+      reinterpret_cast<uintptr_t>(base) % alignof(uint16_t) == 0) {
+    // The device's own layout: the driver reads the frame buffer as it stands, with no copy.
+    frame = reinterpret_cast<const uint16_t*>(base);
   } else {
+    packed.resize(static_cast<size_t>(width) * height);
     ReadPitched(base, p, width, height);
+    frame = packed.data();
   }
-  if (CurrentDriver() != nullptr) CurrentDriver()->PresentFrame(packed.data(), width, height);
+  if (CurrentDriver() != nullptr) CurrentDriver()->PresentFrame(frame, width, height);
   return 1;
 }
 
