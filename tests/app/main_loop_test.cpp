@@ -13,10 +13,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class MainLoopTest : public Sandbox {
+class MainLoopTest : public ShellTest {
  protected:
   void SetUp() override {
-    Sandbox::SetUp();
+    ShellTest::SetUp();
     ASSERT_TRUE(game_.Init(nullptr, SW_SHOW));
     game_.calls.clear();
   }

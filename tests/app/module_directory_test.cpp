@@ -9,7 +9,7 @@
 namespace shell_test {
 namespace {
 
-using ModuleDirectoryTest = Sandbox;
+using ModuleDirectoryTest = ShellTest;
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,43 +39,43 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
 
 class SecondInstanceTest : public ::testing::Test {
  protected:
+  // Each probe works in a folder of its own; the two share the sandbox's runtime folder.
   void SetUp() override {
-    root_ = MakeTempDir("tanvek-instances");
-    ASSERT_FALSE(root_.empty());
-    for (const char* folder : {"first", "second", "run"}) fs::create_directory(root_ / folder);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    ASSERT_TRUE(sandbox_.ok());
+    for (const char* folder : {"first", "second"}) fs::create_directory(root() / folder);
   }
   void TearDown() override {
     if (first_ > 0 && WaitFor(first_, std::chrono::seconds(0)) == -1) {
       kill(first_, SIGKILL);
       waitpid(first_, nullptr, 0);
     }
-    fs::remove_all(root_);
   }
 
-  fs::path root_;
+  const fs::path& root() const { return sandbox_.root(); }
+
+  test_support::Sandbox sandbox_{"tanvek-instances"};
   pid_t first_ = -1;
 };
 
 TEST_F(SecondInstanceTest, SecondStartRaisesTheFirstAndFails) {
-  first_ = StartProbe(root_ / "first");
+  first_ = StartProbe(root() / "first");
   ASSERT_GT(first_, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(root_ / "first" / "ready")) {
+  while (!fs::exists(root() / "first" / "ready")) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first instance never came up";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  const pid_t second = StartProbe(root_ / "second");
+  const pid_t second = StartProbe(root() / "second");
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
-  EXPECT_EQ(ReadFile(root_ / "second" / "log.txt"), "InitInit Failed");
-  EXPECT_FALSE(fs::exists(root_ / "second" / "ready"));
+  EXPECT_EQ(ReadFile(root() / "second" / "log.txt"), "InitInit Failed");
+  EXPECT_FALSE(fs::exists(root() / "second" / "ready"));
 
   EXPECT_EQ(WaitFor(first_, std::chrono::seconds(20)), 0);
   first_ = -1;
-  EXPECT_EQ(ReadFile(root_ / "first" / "result.txt"), "raised");
-  const std::string log = ReadFile(root_ / "first" / "log.txt");
+  EXPECT_EQ(ReadFile(root() / "first" / "result.txt"), "raised");
+  const std::string log = ReadFile(root() / "first" / "log.txt");
   EXPECT_EQ(log.rfind("InitOpening display...\n", 0), 0u) << log;
   EXPECT_NE(log.find("Standard display\nMain loop stopped"), std::string::npos) << log;
 }

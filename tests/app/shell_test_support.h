@@ -4,12 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,50 +15,34 @@
 #include "platform/driver.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/wince.h"
+#include "sandbox.h"
 
 namespace shell_test {
 
 namespace fs = std::filesystem;
+using test_support::kNormalLog;
+using test_support::kNormalStart;
+using test_support::kPropertyLines;
+using test_support::ReadFile;
 
-inline fs::path MakeTempDir(const char* prefix) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Sandbox : public ::testing::Test {
+class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    root_ = MakeTempDir("tanvek-shell");
-    ASSERT_FALSE(root_.empty());
-    fs::create_directory(root_ / "cwd");
-    fs::create_directory(root_ / "run");
-    fs::current_path(root_ / "cwd");
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    ASSERT_TRUE(sandbox_.ok());
     platform::ResetCore();
     driver.SetTimeLimit(5000);  // every run ends, whatever a test gets wrong
     platform::SetDriver(&driver);
   }
+  // The folders go (and the working folder comes back) after this, with sandbox_.
   void TearDown() override {
     CloseLog();
     platform::SetDriver(nullptr);
     platform::ResetCore();
-    fs::current_path(previous_);
-    fs::remove_all(root_);
   }
   static std::string Log() { return ReadFile("log.txt"); }
 
+  test_support::Sandbox sandbox_{"tanvek-shell"};
   platform::HeadlessDriver driver;
-  fs::path previous_;
-  fs::path root_;
 };
 
 // Records each handler call as a line of text: "init", "frame", "keydown", "keyup",

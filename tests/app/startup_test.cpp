@@ -10,7 +10,7 @@
 namespace shell_test {
 namespace {
 
-using StartupTest = Sandbox;
+using StartupTest = ShellTest;
 
 // A window of the game's class and title that is already there, as a running instance's is.
 HWND CreateRunningInstanceWindow() {
@@ -22,14 +22,6 @@ HWND CreateRunningInstanceWindow() {
                          nullptr, nullptr, nullptr);
 }
 
-constexpr const char* kPropertyLines =
-    "InitOpening display...\n"
-    "Display properties:\n"
-    "Screen Width:240\n"
-    "Screen Height: 320\n"
-    "BPP: 16\n"
-    "Format: 160\n";
-
 TEST_F(StartupTest, LogOfEachKindOfRun) {
   struct Case {
     const char* name;
@@ -39,11 +31,9 @@ TEST_F(StartupTest, LogOfEachKindOfRun) {
     bool initCalled;
     int opens;
   };
-  const std::string normal = std::string(kPropertyLines) + "Standard display\nMain loop stopped";
   const std::string dram = std::string(kPropertyLines) + "Nonstandard display\nMain loop stopped";
-  const std::string initFalse = std::string(kPropertyLines) + "Standard display\n";
   const Case cases[] = {
-      {"normal", [] {}, true, normal.c_str(), true, 1},
+      {"normal", [] {}, true, kNormalLog.c_str(), true, 1},
       {"failed open",
        [] {
          platform::Screen().failOpen = true;
@@ -51,7 +41,7 @@ TEST_F(StartupTest, LogOfEachKindOfRun) {
        },
        true, "InitOpening display...\nError1237Main loop stopped", true, 1},
       {"DRAM buffer", [] { platform::Screen().dramBuffer = true; }, true, dram.c_str(), true, 1},
-      {"OnInit false", [] {}, false, initFalse.c_str(), true, 1},
+      {"OnInit false", [] {}, false, kNormalStart.c_str(), true, 1},
       {"second instance", [] { ASSERT_NE(CreateRunningInstanceWindow(), nullptr); }, true,
        "InitInit Failed", false, 0},
   };

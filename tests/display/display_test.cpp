@@ -12,11 +12,11 @@
 
 namespace {
 
-using shell_test::Sandbox;
+using shell_test::ShellTest;
 
 constexpr DWORD k565 = kfDirect | kfDirect565;
 
-class DisplayTest : public Sandbox {
+class DisplayTest : public ShellTest {
  protected:
   // The display is opened for a window of the game's kind, as the application does.
   HWND Window() {

@@ -11,23 +11,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNormalLog =
-    "InitOpening display...\n"
-    "Display properties:\n"
-    "Screen Width:240\n"
-    "Screen Height: 320\n"
-    "BPP: 16\n"
-    "Format: 160\n"
-    "Standard display\n"
-    "Main loop stopped";
+using test_support::kNormalLog;
+using test_support::kNormalStart;
+using test_support::ReadFile;
 
 // RGB565 colours as the screenshots show them, each component widened by bit replication.
 struct Rgb {
@@ -49,19 +44,6 @@ constexpr const char* kScript =
     "2500  screenshot over.png\n"
     "2600  down 85 165     # Quit\n"
     "2620  up 85 165\n";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tanvek-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
 
 // Runs exe with args in dir (its working folder, where log.txt lands) with a private runtime
 // folder; standard error goes to dir/stderr.txt. The exit code, or -1 if it did not exit.
@@ -122,15 +104,11 @@ class Screenshot {
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = MakeTempDir();
-    ASSERT_FALSE(root_.empty());
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { ASSERT_TRUE(sandbox_.ok()); }
 
   // One scripted run of the built executable (its pictures lie beside it) in a folder of its own.
   fs::path PlayScript(const std::string& name, int& exitCode) {
-    const fs::path dir = root_ / name;
+    const fs::path dir = root() / name;
     fs::create_directory(dir);
     std::ofstream(dir / "script.txt") << kScript;
     exitCode = RunIn(dir, TANVEK_EXE,
@@ -138,7 +116,9 @@ class EndToEnd : public ::testing::Test {
     return dir;
   }
 
-  fs::path root_;
+  const fs::path& root() const { return sandbox_.root(); }
+
+  test_support::Sandbox sandbox_{"tanvek-e2e"};
 };
 
 TEST_F(EndToEnd, ScriptedGameFromMenuToQuit) {
@@ -196,7 +176,7 @@ TEST_F(EndToEnd, SameScriptSameFrames) {
 
 TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   // A copy of the executable with three of its four pictures beside it.
-  const fs::path dir = root_ / "program";
+  const fs::path dir = root() / "program";
   fs::create_directory(dir);
   const fs::path exe = fs::path(TANVEK_EXE);
   fs::copy_file(exe, dir / "tanvek");
@@ -208,9 +188,7 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
       RunIn(dir, (dir / "tanvek").string(), {"--headless", "--script", "script.txt"});
   EXPECT_EQ(exitCode, 0);
   const std::string report = "Cannot load font.bmp: missing or not a bitmap\n";
-  std::string expectedLog = kNormalLog;
-  expectedLog.replace(expectedLog.find("Main loop stopped"), std::string::npos, report);
-  EXPECT_EQ(ReadFile(dir / "log.txt"), expectedLog);
+  EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);
 }
 

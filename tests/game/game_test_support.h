@@ -4,13 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,14 @@
 #include "platform/driver.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/wince.h"
+#include "sandbox.h"
 
 namespace game_test {
 
 namespace fs = std::filesystem;
+using test_support::kNormalLog;
+using test_support::kNormalStart;
+using test_support::ReadFile;
 
 constexpr uint16_t kSky = 0x633F;
 constexpr uint16_t kBlock = 0x67EC;
@@ -135,13 +137,6 @@ inline void WritePictures(const fs::path& dir) {
   WriteBitmap(dir / "explosion.bmp", *MakeExplosion());
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The headless driver with a clock the test sets; counts the readings of GetTickCount and can
 // move the clock on by a fixed amount after each one.
 class TickDriver : public platform::HeadlessDriver {
@@ -159,27 +154,19 @@ class TickDriver : public platform::HeadlessDriver {
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "tanvek-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "cwd");
-    fs::create_directory(root_ / "run");
-    fs::create_directory(root_ / "pictures");
-    fs::current_path(root_ / "cwd");
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    ASSERT_TRUE(sandbox_.ok());
+    fs::create_directory(pictures());
     platform::ResetCore();
     driver.SetTimeLimit(60000);
     platform::SetDriver(&driver);
     lastStepTick = 0;
     lastExplosionTick = 0;
   }
+  // The folders go (and the working folder comes back) after this, with sandbox_.
   void TearDown() override {
     CloseLog();
     platform::SetDriver(nullptr);
     platform::ResetCore();
-    fs::current_path(previous_);
-    fs::remove_all(root_);
   }
 
   // A game with the synthetic pictures, in a new game's state, no platform start-up.
@@ -211,11 +198,11 @@ class GameTest : public ::testing::Test {
     return false;
   }
 
-  fs::path pictures() const { return root_ / "pictures"; }
+  const fs::path& root() const { return sandbox_.root(); }
+  fs::path pictures() const { return root() / "pictures"; }
 
+  test_support::Sandbox sandbox_{"tanvek-game"};
   TickDriver driver;
-  fs::path previous_;
-  fs::path root_;
 };
 
 }  // namespace game_test

@@ -14,15 +14,6 @@
 namespace game_test {
 namespace {
 
-constexpr const char* kNormalStart =
-    "InitOpening display...\n"
-    "Display properties:\n"
-    "Screen Width:240\n"
-    "Screen Height: 320\n"
-    "BPP: 16\n"
-    "Format: 160\n"
-    "Standard display\n";
-
 class HooksTest : public GameTest {
  protected:
   // A game started as the entry point starts it, with the synthetic pictures beside it.
@@ -41,6 +32,20 @@ class HooksTest : public GameTest {
     if (menu) game.DrawMenuOverlay(*expected);
     game.DrawDistanceLabel(*expected);
     return expected;
+  }
+
+  // Starts (and destroys) a game where ProgramIn points; it reports `report` on standard error
+  // and after the normal start in the log, and starts exactly when there is nothing to report.
+  void StartReports(const std::string& report) {
+    testing::internal::CaptureStderr();
+    bool started = false;
+    {
+      HeliGame game;
+      started = game.Init(nullptr, SW_SHOW);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), report);
+    EXPECT_EQ(started, report.empty());
+    EXPECT_EQ(Log(), kNormalStart + report);
   }
 
   bool LatestFrameIs(const std::unique_ptr<Surface>& expected) const {
@@ -292,15 +297,7 @@ TEST_F(HooksTest, UnusablePictureEndsStartUp) {
     } else if (c.width < 0) {
       std::ofstream(path) << "not a picture";
     }
-    testing::internal::CaptureStderr();
-    bool started = false;
-    {
-      HeliGame game;
-      started = game.Init(nullptr, SW_SHOW);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
-    EXPECT_EQ(started, c.report[0] == 0);
-    EXPECT_EQ(Log(), std::string(kNormalStart) + c.report);
+    StartReports(c.report);
     EXPECT_EQ(platform::Gapi().closes, 1);  // the display is closed all the same
   }
 }
@@ -321,22 +318,14 @@ TEST_F(HooksTest, ModuleDirectoryTooLongForAPicturePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directoryLength);
     platform::ResetCore();
-    std::string directory = root_.string() + "/";
+    std::string directory = root().string() + "/";
     ASSERT_LT(directory.size() + 2, c.directoryLength);
     directory += std::string(c.directoryLength - directory.size() - 1, 'd') + "/";
     ASSERT_EQ(directory.size(), c.directoryLength);
     fs::create_directory(directory);
     WritePictures(directory);
     ProgramIn(directory);
-    testing::internal::CaptureStderr();
-    bool started = false;
-    {
-      HeliGame game;
-      started = game.Init(nullptr, SW_SHOW);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
-    EXPECT_EQ(started, c.report[0] == 0);
-    EXPECT_EQ(Log(), std::string(kNormalStart) + c.report);
+    StartReports(c.report);
   }
 }
 
@@ -357,7 +346,7 @@ TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
   driver.Schedule(400, up);
   driver.Schedule(600, key);
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
-  EXPECT_EQ(Log(), std::string(kNormalStart) + "Main loop stopped");
+  EXPECT_EQ(Log(), kNormalLog);
   EXPECT_GT(driver.FrameCount(), 0u);
 
   // A start that fails ends with 0 too.
@@ -367,7 +356,7 @@ TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Log(), std::string(kNormalStart) + "Cannot load font.bmp: missing or not a bitmap\n");
+  EXPECT_EQ(Log(), kNormalStart + "Cannot load font.bmp: missing or not a bitmap\n");
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include "log/log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "sandbox.h"
 
 namespace {
 
@@ -18,27 +18,11 @@ namespace fs = std::filesystem;
 // Each test writes log.txt in a private folder of its own.
 class LogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "tanvek-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    CloseLog();
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  static std::string ReadLog() {
-    std::ifstream in("log.txt", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox_.ok()); }
+  void TearDown() override { CloseLog(); }
+  static std::string ReadLog() { return test_support::ReadFile("log.txt"); }
 
-  fs::path previous_;
-  fs::path dir_;
+  test_support::Sandbox sandbox_{"tanvek-log"};
 };
 
 TEST_F(LogTest, NumbersInSignedDecimal) {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "sandbox.h"
+
 extern char** environ;
 
 namespace platform_test {
@@ -26,9 +28,8 @@ HWND MakeWindow(LPCWSTR className, LPCWSTR title, WNDPROC procedure) {
 
 TempDir::TempDir(const std::string& prefix) {
   const char* base = std::getenv("XDG_RUNTIME_DIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-  path_ = pattern;
+  path_ = test_support::MakeTempDir(base != nullptr ? base : "/tmp", prefix);
+  if (path_.empty()) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
 }
 
 TempDir::~TempDir() {
@@ -151,8 +152,9 @@ std::filesystem::path BuildDir() {
 // tests running in parallel never meet.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  std::string dir = (std::filesystem::temp_directory_path() / "tanvek-platform-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) {
+  const std::filesystem::path dir =
+      test_support::MakeTempDir(std::filesystem::temp_directory_path(), "tanvek-platform");
+  if (dir.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
