@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux
+  xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
 )
 
 missing=()

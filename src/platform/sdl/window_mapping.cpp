@@ -1,0 +1,251 @@
+#include "platform/sdl/window_mapping.h"
+
+#include <SDL_keycode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/wince.h"
+
+namespace platform::sdl {
+
+int ChooseScale(int requested, int usableWidth, int usableHeight) {
+  if (requested > 0) return requested;
+  int scale = kMaxDefaultScale;
+  while (scale > 1 &&
+         (kLandscapeWidth * scale > usableWidth || kLandscapeHeight * scale > usableHeight)) {
+    --scale;
+  }
+  return scale;
+}
+
+Viewport FitLandscape(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight) {
+  Viewport viewport;
+  int scale = 1;
+  if (pictureWidth > 0 && pictureHeight > 0) {
+    scale = std::max(1, std::min(outputWidth / pictureWidth, outputHeight / pictureHeight));
+  }
+  viewport.scale = scale;
+  viewport.width = pictureWidth * scale;
+  viewport.height = pictureHeight * scale;
+  viewport.x = (outputWidth - viewport.width) / 2;
+  viewport.y = (outputHeight - viewport.height) / 2;
+  return viewport;
+}
+
+NativePoint LandscapeToNative(int32_t landscapeX, int32_t landscapeY, int nativeWidth,
+                              int nativeHeight) {
+  const int32_t column = std::clamp<int32_t>(landscapeX, 0, nativeHeight - 1);
+  const int32_t row = std::clamp<int32_t>(landscapeY, 0, nativeWidth - 1);
+  return NativePoint{nativeWidth - 1 - row, column};
+}
+
+NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewport) {
+  const int scale = std::max(1, viewport.scale);
+  const int nativeWidth = viewport.height / scale;
+  const int nativeHeight = viewport.width / scale;
+  // Clamp before converting, so that far-away positions cannot overflow the integer.
+  const double limit = 1 << 20;
+  const double column = std::clamp(std::floor((outputX - viewport.x) / scale), -limit, limit);
+  const double row = std::clamp(std::floor((outputY - viewport.y) / scale), -limit, limit);
+  return LandscapeToNative(static_cast<int32_t>(column), static_cast<int32_t>(row), nativeWidth,
+                           nativeHeight);
+}
+
+int64_t StylusLParam(NativePoint point) {
+  const uint32_t x = static_cast<uint16_t>(point.x);
+  const uint32_t y = static_cast<uint16_t>(point.y);
+  return static_cast<int64_t>(x | (y << 16));
+}
+
+void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
+                       uint16_t* landscape) {
+  // Landscape row Y is native column nativeWidth - 1 - Y, read down the native rows.
+  for (int row = 0; row < nativeWidth; ++row) {
+    const uint16_t* source = native + (nativeWidth - 1 - row);
+    uint16_t* target = landscape + static_cast<size_t>(row) * nativeHeight;
+    for (int column = 0; column < nativeHeight; ++column) {
+      target[column] = source[static_cast<size_t>(column) * nativeWidth];
+    }
+  }
+}
+
+void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
+                    int scale, const uint32_t* palette, uint32_t* target, int targetPitch) {
+  const size_t pitch = static_cast<size_t>(targetPitch);
+  for (int row = 0; row < height; ++row) {
+    const uint16_t* source = picture + static_cast<size_t>(row) * width;
+    const uint16_t* before =
+        previous != nullptr ? previous + static_cast<size_t>(row) * width : nullptr;
+    uint32_t* line = target + static_cast<size_t>(row) * scale * pitch;
+    for (int start = 0; start < width; start += kScaleChunk) {
+      const int count = std::min(kScaleChunk, width - start);
+      if (before != nullptr &&
+          std::memcmp(source + start, before + start, count * sizeof(uint16_t)) == 0) {
+        continue;
+      }
+      uint32_t* first = line + static_cast<size_t>(start) * scale;
+      uint32_t* out = first;
+      for (int column = start; column < start + count; ++column) {
+        const uint32_t value = palette[source[column]];
+        for (int k = 0; k < scale; ++k) *out++ = value;
+      }
+      const size_t bytes = static_cast<size_t>(count) * scale * sizeof(uint32_t);
+      for (int k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, bytes);
+    }
+  }
+}
+
+namespace {
+
+// Virtual-key codes beyond those the platform header names.
+constexpr uint32_t kVkPause = 0x13;
+constexpr uint32_t kVkCapital = 0x14;
+constexpr uint32_t kVkPrior = 0x21;
+constexpr uint32_t kVkNext = 0x22;
+constexpr uint32_t kVkEnd = 0x23;
+constexpr uint32_t kVkHome = 0x24;
+constexpr uint32_t kVkSnapshot = 0x2C;
+constexpr uint32_t kVkInsert = 0x2D;
+constexpr uint32_t kVkDelete = 0x2E;
+constexpr uint32_t kVkLeftWin = 0x5B;
+constexpr uint32_t kVkRightWin = 0x5C;
+constexpr uint32_t kVkApps = 0x5D;
+constexpr uint32_t kVkNumpad0 = 0x60;
+constexpr uint32_t kVkMultiply = 0x6A;
+constexpr uint32_t kVkAdd = 0x6B;
+constexpr uint32_t kVkSubtract = 0x6D;
+constexpr uint32_t kVkDecimal = 0x6E;
+constexpr uint32_t kVkDivide = 0x6F;
+constexpr uint32_t kVkF1 = 0x70;
+constexpr uint32_t kVkF13 = 0x7C;
+constexpr uint32_t kVkNumLock = 0x90;
+constexpr uint32_t kVkScroll = 0x91;
+constexpr uint32_t kVkOemSemicolon = 0xBA;
+constexpr uint32_t kVkOemPlus = 0xBB;
+constexpr uint32_t kVkOemComma = 0xBC;
+constexpr uint32_t kVkOemMinus = 0xBD;
+constexpr uint32_t kVkOemPeriod = 0xBE;
+constexpr uint32_t kVkOemSlash = 0xBF;
+constexpr uint32_t kVkOemBacktick = 0xC0;
+constexpr uint32_t kVkOemOpenBracket = 0xDB;
+constexpr uint32_t kVkOemBackslash = 0xDC;
+constexpr uint32_t kVkOemCloseBracket = 0xDD;
+constexpr uint32_t kVkOemQuote = 0xDE;
+
+}  // namespace
+
+uint32_t VirtualKeyFromSdl(int32_t sdlKeycode) {
+  if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) {
+    return static_cast<uint32_t>('A' + (sdlKeycode - SDLK_a));
+  }
+  if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) {
+    return static_cast<uint32_t>('0' + (sdlKeycode - SDLK_0));
+  }
+  if (sdlKeycode >= SDLK_F1 && sdlKeycode <= SDLK_F12) {
+    return kVkF1 + static_cast<uint32_t>(sdlKeycode - SDLK_F1);
+  }
+  if (sdlKeycode >= SDLK_F13 && sdlKeycode <= SDLK_F24) {
+    return kVkF13 + static_cast<uint32_t>(sdlKeycode - SDLK_F13);
+  }
+  if (sdlKeycode >= SDLK_KP_1 && sdlKeycode <= SDLK_KP_9) {
+    return kVkNumpad0 + 1 + static_cast<uint32_t>(sdlKeycode - SDLK_KP_1);
+  }
+  switch (sdlKeycode) {
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_LGUI:
+      return kVkLeftWin;
+    case SDLK_RGUI:
+      return kVkRightWin;
+    case SDLK_APPLICATION:
+      return kVkApps;
+    case SDLK_PAUSE:
+      return kVkPause;
+    case SDLK_CAPSLOCK:
+      return kVkCapital;
+    case SDLK_PAGEUP:
+      return kVkPrior;
+    case SDLK_PAGEDOWN:
+      return kVkNext;
+    case SDLK_END:
+      return kVkEnd;
+    case SDLK_HOME:
+      return kVkHome;
+    case SDLK_PRINTSCREEN:
+      return kVkSnapshot;
+    case SDLK_INSERT:
+      return kVkInsert;
+    case SDLK_DELETE:
+      return kVkDelete;
+    case SDLK_KP_0:
+      return kVkNumpad0;
+    case SDLK_KP_MULTIPLY:
+      return kVkMultiply;
+    case SDLK_KP_PLUS:
+      return kVkAdd;
+    case SDLK_KP_MINUS:
+      return kVkSubtract;
+    case SDLK_KP_PERIOD:
+      return kVkDecimal;
+    case SDLK_KP_DIVIDE:
+      return kVkDivide;
+    case SDLK_NUMLOCKCLEAR:
+      return kVkNumLock;
+    case SDLK_SCROLLLOCK:
+      return kVkScroll;
+    case SDLK_SEMICOLON:
+      return kVkOemSemicolon;
+    case SDLK_EQUALS:
+      return kVkOemPlus;
+    case SDLK_COMMA:
+      return kVkOemComma;
+    case SDLK_MINUS:
+      return kVkOemMinus;
+    case SDLK_PERIOD:
+      return kVkOemPeriod;
+    case SDLK_SLASH:
+      return kVkOemSlash;
+    case SDLK_BACKQUOTE:
+      return kVkOemBacktick;
+    case SDLK_LEFTBRACKET:
+      return kVkOemOpenBracket;
+    case SDLK_BACKSLASH:
+      return kVkOemBackslash;
+    case SDLK_RIGHTBRACKET:
+      return kVkOemCloseBracket;
+    case SDLK_QUOTE:
+      return kVkOemQuote;
+    default:
+      return kUnknownVirtualKey;
+  }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,72 @@
+// Geometry and key translation of the window driver, free of SDL so that tests can drive it:
+// where the landscape picture sits in the window, how a window position becomes a native
+// stylus position, and which virtual key an SDL key code stands for.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::sdl {
+
+// The native portrait screen the window shows.
+constexpr int kNativeWidth = 240;
+constexpr int kNativeHeight = 320;
+// The same screen as the player reads it: native y to the right, native x up.
+constexpr int kLandscapeWidth = kNativeHeight;
+constexpr int kLandscapeHeight = kNativeWidth;
+constexpr int kMaxDefaultScale = 4;
+
+// The whole-number scale of a new window: the requested one, or for 0 the largest (at most
+// kMaxDefaultScale, at least 1) at which the picture fits the desktop's usable area.
+int ChooseScale(int requested, int usableWidth, int usableHeight);
+
+// The picture's place in the window's drawable area, in output pixels: the largest whole
+// scale (at least 1) that fits, centred; the rest is letterbox. A window smaller than the
+// picture shows it at scale 1, centred and cut at the edges.
+struct Viewport {
+  int x = 0;
+  int y = 0;
+  int scale = 1;
+  int width = kLandscapeWidth;    // picture width * scale
+  int height = kLandscapeHeight;  // picture height * scale
+};
+Viewport FitLandscape(int outputWidth, int outputHeight, int pictureWidth = kLandscapeWidth,
+                      int pictureHeight = kLandscapeHeight);
+
+struct NativePoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A landscape pixel (X to the right, Y down) to the native pixel it shows, clamped to the
+// screen: x = nativeWidth - 1 - Y, y = X.
+NativePoint LandscapeToNative(int32_t landscapeX, int32_t landscapeY,
+                              int nativeWidth = kNativeWidth, int nativeHeight = kNativeHeight);
+
+// A position in output pixels (fractions allowed, as touch reports them) to the native pixel
+// under it, for the picture placed at viewport. Positions in the letterbox or outside the
+// window give the nearest screen pixel.
+NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewport);
+
+// The lParam of a stylus message: x in the low 16 bits, y in the high 16 bits.
+int64_t StylusLParam(NativePoint point);
+
+// Turns a packed native frame (nativeWidth x nativeHeight) into its landscape picture
+// (nativeHeight wide, nativeWidth tall): landscape (X, Y) = native (nativeWidth - 1 - Y, X).
+void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
+                       uint16_t* landscape);
+
+// Writes a landscape picture (width x height RGB565 pixels) scaled by a whole number into a
+// 32-bit target whose first pixel is the picture's top-left corner: each picture pixel
+// becomes a scale x scale block of palette[pixel]. The target must hold the whole scaled
+// picture; targetPitch is in pixels. With previous, the picture the target already shows,
+// only the runs of kScaleChunk pixels that differ from it are written.
+constexpr int kScaleChunk = 32;
+void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
+                    int scale, const uint32_t* palette, uint32_t* target, int targetPitch);
+
+// The virtual-key code for an SDL key code (SDL_Keycode value). Keys without a virtual key of
+// their own get kUnknownVirtualKey.
+constexpr uint32_t kUnknownVirtualKey = 0xFF;
+uint32_t VirtualKeyFromSdl(int32_t sdlKeycode);
+
+}  // namespace platform::sdl

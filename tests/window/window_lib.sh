@@ -1,0 +1,148 @@
+# shellcheck shell=bash disable=SC2034  # the globals set here are read by the sourcing script
+# Shell functions for the window tests: a private X server, the game started in a private
+# folder, screenshots and the pixels in them. Sourced by window_test.sh and bench_window.sh.
+
+# Fails the test with a message.
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n ${WORK:-} && -d $WORK ]]; then
+    for f in "$WORK"/*/log.txt "$WORK"/*.err; do
+      [[ -f $f ]] && echo "--- $f:" >&2 && cat "$f" >&2 && echo >&2
+    done
+  fi
+  exit 1
+}
+
+# A fresh work folder that is removed at exit, with a private XDG_RUNTIME_DIR (the game's
+# single-instance endpoint lives there).
+make_work() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/tanvek-window.XXXXXX")
+  mkdir -m 700 "$WORK/runtime"
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  XVFB_PID=""
+  trap cleanup EXIT
+}
+
+cleanup() {
+  local pid
+  for pid in ${CHILD_PIDS:-}; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  if [[ -n ${XVFB_PID:-} ]]; then
+    kill -TERM "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  if [[ -n ${KEEP_WORK:-} ]]; then
+    echo "work folder kept: $WORK" >&2
+  else
+    rm -rf "$WORK"
+  fi
+}
+
+# Starts Xvfb on a display number it picks itself (-displayfd: no guessing, no races with
+# tests running beside this one) and exports DISPLAY.
+start_xvfb() {
+  local geometry=${1:-1280x1024x24}
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/deps.sh installs it)"
+  local fifo="$WORK/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "$geometry" 3>"$fifo" 2>"$WORK/xvfb.err" &
+  XVFB_PID=$!
+  local number=""
+  if ! read -r -t 20 number <"$fifo"; then
+    fail "Xvfb did not start"
+  fi
+  [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb gave no display number"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  export SDL_VIDEODRIVER=x11
+}
+
+# Starts the game in folder $WORK/$1 (its log.txt lands there) with the remaining arguments;
+# sets GAME_PID.
+start_game() {
+  local name=$1
+  shift
+  mkdir -p "$WORK/$name"
+  (cd "$WORK/$name" && exec "$TANVEK" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err") &
+  GAME_PID=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $GAME_PID"
+}
+
+# Waits for the window titled Tanvek to be mapped; sets WID and the window's origin WX, WY
+# and size WW, WH.
+wait_window() {
+  WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tanvek$' 2>/dev/null | head -n 1) ||
+    true
+  [[ -n $WID ]] || fail "no window titled Tanvek appeared"
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+# Waits up to $2 seconds for process $1 to end; sets EXIT_CODE (124 when it did not end).
+wait_exit() {
+  local pid=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      EXIT_CODE=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+  EXIT_CODE=124
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# Waits up to 10 seconds for process $1 to catch signal number $2 (SDL's handlers are in place
+# once its video subsystem is up).
+wait_for_signal_handler() {
+  local pid=$1 signal=$2 i mask
+  for ((i = 0; i < 200; i++)); do
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || true
+    if [[ -n $mask ]] && (((16#$mask >> (signal - 1)) & 1)); then
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# Takes a screenshot of the whole screen as an 8-bit PPM into $1.
+screenshot() {
+  import -window root -depth 8 "$1" 2>>"$WORK/import.err" || fail "screenshot failed"
+  [[ $(head -c 2 "$1") == P6 ]] || fail "$1 is not a PPM picture"
+  local magic width height maxval
+  read -r magic width height maxval _ < <(head -c 32 "$1" | tr '\n' ' ' | tr -c '[:alnum:] ' ' ')
+  [[ $maxval == 255 ]] || fail "$1 is not an 8-bit PPM"
+}
+
+# Prints the colour "r g b" of the screen pixel (x, y) in PPM file $1 (from screenshot).
+pixel() {
+  local file=$1 x=$2 y=$3 magic width height maxval
+  read -r magic width height maxval _ < <(head -c 32 "$file" | tr '\n' ' ' | tr -c '[:alnum:] ' ' ')
+  local header=$((${#magic} + ${#width} + ${#height} + ${#maxval} + 4))
+  od -An -tu1 -j $((header + (y * width + x) * 3)) -N3 "$file" | awk '{print $1, $2, $3}'
+}
+
+# The screen pixel at landscape picture pixel (X, Y), for a picture at scale $SCALE placed
+# at (OX, OY) in the window (the letterbox's size, 0 by default): the middle of its block.
+picture_pixel() {
+  pixel "$1" $((WX + ${OX:-0} + $2 * SCALE + SCALE / 2)) $((WY + ${OY:-0} + $3 * SCALE + SCALE / 2))
+}
+
+# True when colour "r g b" $1 lies within $3 of each component of $2.
+near() {
+  local -a a b
+  read -ra a <<<"$1"
+  read -ra b <<<"$2"
+  local tolerance=$3 i d
+  for i in 0 1 2; do
+    d=$((a[i] - b[i]))
+    ((d < 0)) && d=$((-d))
+    ((d <= tolerance)) || return 1
+  done
+  return 0
+}

@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# The game in a real window under a private X server, checked as a player would see it.
+#   window_test.sh TANVEK X11_HELPER MODE
+# MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
+# while another window has the focus), close (the close button quits), signals (SIGTERM and
+# SIGINT quit), second (a second start raises the first), nodisplay (no display server),
+# dummy (SDL's window-less video driver).
+set -uo pipefail
+
+TANVEK=$1
+HELPER=$2
+MODE=$3
+# shellcheck source=window_lib.sh
+source "$(dirname "$0")/window_lib.sh"
+
+SCALE=2
+SKY="99 101 255"   # (100, 100, 255) after RGB565
+GREY="132 130 132" # (128, 128, 128) after RGB565
+TOLERANCE=6
+SHOT=0
+
+is_sky() { near "$1" "$SKY" "$TOLERANCE"; }
+is_grey() { near "$1" "$GREY" "$TOLERANCE"; }
+
+# A new screenshot; sets SHOT_FILE.
+shoot() {
+  SHOT=$((SHOT + 1))
+  SHOT_FILE="$WORK/shot$SHOT.ppm"
+  screenshot "$SHOT_FILE"
+}
+
+# Waits until the window shows the sky in the middle of the picture (the first frame).
+wait_first_frame() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && return 0
+    sleep 0.1
+  done
+  fail "the window never showed the game's picture"
+}
+
+# The game ended with exit code 0 and a log that ends as a clean stop does.
+expect_clean_stop() {
+  local pid=$1 dir=$2 what=$3
+  wait_exit "$pid" 10
+  ((EXIT_CODE == 0)) || fail "$what: exit code $EXIT_CODE, expected 0"
+  [[ $(tail -c 17 "$WORK/$dir/log.txt") == "Main loop stopped" ]] ||
+    fail "$what: log.txt does not end in \"Main loop stopped\""
+}
+
+# Presses and releases the left button over landscape picture pixel (X, Y).
+tap() {
+  xdotool mousemove --window "$WID" $((${OX:-0} + $1 * SCALE + SCALE / 2)) \
+    $((${OY:-0} + $2 * SCALE + SCALE / 2)) mousedown 1
+  sleep "${3:-0.05}"
+  xdotool mouseup 1
+}
+
+# The four points inside the two grey buttons, clear of their text.
+BUTTON_POINTS=("114 73" "215 96" "114 143" "215 166")
+
+buttons_shown() {
+  local point
+  for point in "${BUTTON_POINTS[@]}"; do
+    is_grey "$(picture_pixel "$SHOT_FILE" $point)" || return 1
+  done
+}
+
+buttons_gone() {
+  local point
+  for point in "${BUTTON_POINTS[@]}"; do
+    is_grey "$(picture_pixel "$SHOT_FILE" $point)" && return 1
+  done
+  return 0
+}
+
+# Non-sky pixels where the helicopter flies, at the left edge around the start height.
+helicopter_pixels() {
+  local count=0 x y
+  for x in 2 6 10 14 18; do
+    for y in 100 105 110 115 120 125 130 135; do
+      is_sky "$(picture_pixel "$SHOT_FILE" $x $y)" || count=$((count + 1))
+    done
+  done
+  echo "$count"
+}
+
+play() {
+  start_xvfb
+  start_game first --scale "$SCALE" --screenshot "$WORK/last.png"
+  wait_window
+  [[ $WW == $((320 * SCALE)) && $WH == $((240 * SCALE)) ]] ||
+    fail "window is ${WW}x$WH, expected $((320 * SCALE))x$((240 * SCALE))"
+  wait_first_frame
+
+  # The start-up menu: sky, two grey buttons in the middle, straight rock along the top and
+  # the bottom edge, no helicopter.
+  local point x
+  for point in "160 120" "50 120" "280 120" "160 50" "160 190" "8 120"; do
+    is_sky "$(picture_pixel "$SHOT_FILE" $point)" || fail "no sky at $point"
+  done
+  buttons_shown || fail "the grey buttons are not where the menu puts them"
+  for x in 10 80 160 240 310; do
+    is_sky "$(picture_pixel "$SHOT_FILE" $x 36)" && fail "no ceiling rock at ($x, 36)"
+    is_sky "$(picture_pixel "$SHOT_FILE" $x 43)" || fail "the ceiling is not straight at $x"
+    is_sky "$(picture_pixel "$SHOT_FILE" $x 196)" || fail "the floor is not straight at $x"
+    is_sky "$(picture_pixel "$SHOT_FILE" $x 203)" && fail "no floor rock at ($x, 203)"
+  done
+  [[ $(helicopter_pixels) == 0 ]] || fail "something is drawn where no helicopter should be"
+  local menu=$SHOT_FILE
+
+  # A larger window letterboxes the picture at the largest whole scale that fits: 700 x 500
+  # holds it twice, 30 pixels in from the sides and 10 from the top and bottom.
+  xdotool windowsize --sync "$WID" 700 500
+  wait_window
+  OX=30 OY=10
+  local i boxed=0
+  for ((i = 0; i < 50; i++)); do
+    shoot
+    if [[ $(pixel "$SHOT_FILE" $((WX + 5)) $((WY + 250))) == "0 0 0" &&
+      $(pixel "$SHOT_FILE" $((WX + 350)) $((WY + 5))) == "0 0 0" ]] &&
+      is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && buttons_shown; then
+      boxed=1
+      break
+    fi
+    sleep 0.1
+  done
+  ((boxed)) || fail "the resized window does not show the picture letterboxed"
+
+  # Landscape row 69 shows native x 170, the "New Game" box's edge, which does not count.
+  tap 165 69
+  sleep 0.3
+  shoot
+  buttons_shown || fail "a tap on the button's edge started a game"
+
+  # Row 70 is native x 169, inside: the game starts, the buttons go, the helicopter flies.
+  local started=0
+  for _ in 1 2 3; do
+    tap 165 70 0.1
+    shoot
+    if buttons_gone && (($(helicopter_pixels) > 0)); then
+      started=1
+      break
+    fi
+    sleep 1  # crashed before the screenshot: let the menu come back and try again
+  done
+  ((started)) || fail "a tap on \"New Game\" did not start a flight"
+  cmp -s "$menu" "$SHOT_FILE" && fail "the picture did not change"
+
+  # System keys never reach the game: Alt+Enter (window / full screen) and F10 do not quit.
+  xdotool key alt+Return F10
+  sleep 0.3
+  kill -0 "$GAME_PID" 2>/dev/null || fail "a system key ended the game"
+
+  # Any other key quits.
+  xdotool key space
+  expect_clean_stop "$GAME_PID" first "a key press"
+
+  # The screenshot option keeps the last frame in landscape, at the picture's own size.
+  [[ $(identify -format '%m %w %h' "$WORK/last.png" 2>/dev/null) == "PNG 320 240" ]] ||
+    fail "--screenshot did not write a 320 x 240 PNG"
+}
+
+# Starts the covering helper over (x, y, w, h); sets COVER_WINDOW.
+start_cover() {
+  coproc COVER { exec "$HELPER" cover "$@"; }
+  CHILD_PIDS="${CHILD_PIDS:-} $COVER_PID"
+  local ready=""
+  read -r -t 10 ready COVER_WINDOW <&"${COVER[0]}" || true
+  [[ $ready == ready ]] || fail "the covering window did not appear"
+}
+
+focus() {
+  start_xvfb
+  start_game first --scale "$SCALE"
+  wait_window
+  wait_first_frame
+  start_cover 0 0 100 100  # another program's window, clear of the game's
+  xdotool windowfocus --sync "$WID"
+
+  tap 165 84 0.1
+  xdotool windowfocus --sync "$COVER_WINDOW"
+  sleep 0.2
+  shoot
+  local away=$SHOT_FILE
+  buttons_gone || fail "the flight did not start"
+  sleep 0.4
+  shoot
+  cmp -s "$away" "$SHOT_FILE" || fail "the game went on while another window had the focus"
+
+  xdotool windowfocus --sync "$WID"
+  sleep 0.3
+  shoot
+  cmp -s "$away" "$SHOT_FILE" && fail "the game did not go on when its window got the focus back"
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" first "SIGTERM"
+}
+
+close_button() {
+  start_xvfb
+  start_game first --scale "$SCALE"
+  wait_window
+  wait_first_frame
+  "$HELPER" close "$WID" || fail "could not ask the window to close"
+  expect_clean_stop "$GAME_PID" first "the close button"
+}
+
+signals() {
+  start_xvfb
+  local signal
+  for signal in TERM INT; do
+    start_game "$signal" --scale "$SCALE"
+    wait_window
+    wait_first_frame
+    kill -"$signal" "$GAME_PID"
+    expect_clean_stop "$GAME_PID" "$signal" "SIG$signal"
+  done
+}
+
+second_start() {
+  start_xvfb
+  TANVEK_STATS="$WORK/stats" start_game first --scale "$SCALE"
+  local first=$GAME_PID
+  wait_window
+  wait_first_frame
+
+  # Cover the window, as another program's window would.
+  start_cover "$WX" "$WY" "$WW" "$WH"
+  shoot
+  [[ $(picture_pixel "$SHOT_FILE" 50 120) == "0 0 0" ]] || fail "the cover does not cover"
+
+  start_game second --scale "$SCALE"
+  local second=$GAME_PID
+  wait_exit "$second" 10
+  ((EXIT_CODE == 0)) || fail "second start: exit code $EXIT_CODE, expected 0"
+  [[ $(cat "$WORK/second/log.txt") == "InitInit Failed" ]] ||
+    fail "second start: log.txt is not \"InitInit Failed\""
+
+  local i raised=0
+  for ((i = 0; i < 30; i++)); do
+    shoot
+    if is_sky "$(picture_pixel "$SHOT_FILE" 50 120)"; then
+      raised=1
+      break
+    fi
+    sleep 0.1
+  done
+  ((raised)) || fail "the first window was not brought to the front"
+  [[ $(xdotool search --onlyvisible --name '^Tanvek$' | wc -l) == 1 ]] ||
+    fail "more than one Tanvek window"
+
+  kill -TERM "$first"
+  expect_clean_stop "$first" first "SIGTERM after the second start"
+  grep -qx "raises=1" "$WORK/stats" || fail "the driver was not asked to raise once"
+}
+
+no_display() {
+  mkdir -p "$WORK/nodisplay"
+  (cd "$WORK/nodisplay" &&
+    exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$TANVEK" \
+      >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err")
+  local code=$?
+  ((code != 0 && code < 128)) || fail "exit code $code: expected a plain failure"
+  grep -q "^tanvek: no display found" "$WORK/nodisplay.err" || fail "no clear message"
+  (($(wc -l <"$WORK/nodisplay.err") <= 2)) || fail "more than the message and its hint"
+  grep -q -- "--headless" "$WORK/nodisplay.err" || fail "no hint to use --headless"
+}
+
+dummy() {
+  SDL_VIDEODRIVER=dummy start_game dummy
+  wait_for_signal_handler "$GAME_PID" 15 || fail "the game did not start"
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" dummy "SIGTERM with the dummy video driver"
+}
+
+make_work
+case $MODE in
+  play) play ;;
+  focus) focus ;;
+  close) close_button ;;
+  signals) signals ;;
+  second) second_start ;;
+  nodisplay) no_display ;;
+  dummy) dummy ;;
+  *) fail "unknown mode $MODE" ;;
+esac
+echo "PASS: $MODE"
