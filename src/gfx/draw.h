@@ -18,5 +18,5 @@ void Blit(const Surface& source, Surface& destination, int32_t dx, int32_t dy);
 // destination row dy + d from column trunc(d / h * (edge1 - edge0) + edge0) + dx, computed in
 // single precision. Clipped pixel by pixel to the destination; source rows and columns outside
 // the source are left out.
-void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, int32_t sy,
-                     int32_t w, int32_t h, int32_t dx, int32_t dy, int32_t edge0, int32_t edge1);
+void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, int32_t sy, int32_t w,
+                     int32_t h, int32_t dx, int32_t dy, int32_t edge0, int32_t edge1);

@@ -52,10 +52,10 @@ HWND MainWindow();
 // The emulated GAPI screen. Tests change it to reach the Parts' other display situations.
 struct ScreenConfig {
   GXDisplayProperties properties{240, 320, 2, 480, 16, kfDirect | kfDirect565};
-  bool failOpen = false;        // GXOpenDisplay returns 0 and sets the last error below
+  bool failOpen = false;  // GXOpenDisplay returns 0 and sets the last error below
   DWORD openError = ERROR_NOT_READY;
-  bool dramBuffer = false;      // GXIsDisplayDRAMBuffer reports non-zero
-  bool failBeginDraw = false;   // GXBeginDraw yields null
+  bool dramBuffer = false;     // GXIsDisplayDRAMBuffer reports non-zero
+  bool failBeginDraw = false;  // GXBeginDraw yields null
 };
 ScreenConfig& Screen();
 
@@ -63,11 +63,11 @@ ScreenConfig& Screen();
 struct GapiCounters {
   int opens = 0;
   int closes = 0;
-  int beginDraws = 0;     // calls that returned a frame buffer
+  int beginDraws = 0;  // calls that returned a frame buffer
   int endDraws = 0;
   int suspends = 0;
   int resumes = 0;
-  bool drawing = false;   // between a successful GXBeginDraw and its GXEndDraw
+  bool drawing = false;  // between a successful GXBeginDraw and its GXEndDraw
   bool suspended = false;
 };
 const GapiCounters& Gapi();

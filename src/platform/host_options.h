@@ -7,13 +7,13 @@
 namespace platform {
 
 struct HostOptions {
-  bool headless = false;      // no window: virtual clock, scripted input, captured frames
-  std::string script;         // headless input script (see README)
-  std::string screenshot;     // write the last frame shown, in landscape, as PNG at exit
-  int scale = 0;              // window scale; 0 picks the largest that fits (at most 4)
+  bool headless = false;   // no window: virtual clock, scripted input, captured frames
+  std::string script;      // headless input script (see README)
+  std::string screenshot;  // write the last frame shown, in landscape, as PNG at exit
+  int scale = 0;           // window scale; 0 picks the largest that fits (at most 4)
   bool fullscreen = false;
   bool help = false;
-  std::string commandLine;    // the arguments after "--", joined by spaces, for WinMain
+  std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
 };
 
 // Parses argv; on a bad option returns false and sets error to one line naming it.
