@@ -50,7 +50,7 @@ int RunWindowed(const platform::HostOptions& options) {
   std::string error;
   std::unique_ptr<platform::Driver> driver = platform::CreateSdlDriver(options, error);
   if (!driver) {
-    std::fprintf(stderr, "tanvek: %s\n(without a display, try --headless)\n", error.c_str());
+    std::fprintf(stderr, "tanvek: %s; use --headless to play without a window\n", error.c_str());
     return 1;
   }
   platform::SetDriver(driver.get());

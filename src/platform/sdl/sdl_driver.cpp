@@ -598,6 +598,16 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
   // SIGINT and SIGTERM become SDL_QUIT, which ends the run as closing the window does.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // With no display server named and no driver asked for, say so before SDL's probes print
+  // their own complaints.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const auto unset = [](const char* value) { return value == nullptr || *value == '\0'; };
+  if (unset(x11) && unset(wayland) && unset(requested)) {
+    error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display found (is X or Wayland running? ") + SDL_GetError() + ")";
     return nullptr;
