@@ -130,5 +130,38 @@ TEST_F(MainLoopTest, EachFrameReadsTheTickAfresh) {
   EXPECT_EQ(game_.ticks.back(), driver.Tick());
 }
 
+// Every retrieved message goes to translation and dispatch after its handler. A class of the
+// same name registered first keeps the shell's own registration out, so the window's procedure
+// is this recorder and the order becomes visible.
+Calls* recorded = nullptr;
+
+LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (recorded != nullptr) recorded->push_back("proc " + std::to_string(message));
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ShellTest, EveryMessageIsTranslatedAndDispatchedAfterItsHandler) {
+  WNDCLASSW recorder{};
+  recorder.lpfnWndProc = RecordingProcedure;
+  recorder.lpszClassName = TEXT("MyClass");
+  ASSERT_NE(RegisterClassW(&recorder), 0);
+  TestGame game;
+  ASSERT_TRUE(game.Init(nullptr, SW_SHOW));
+  game.calls.clear();
+  recorded = &game.calls;
+  ASSERT_TRUE(PostMessageW(game.window, WM_KEYDOWN, 'A', 0x001E0001));
+  ASSERT_TRUE(PostMessageW(game.window, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(PostMessageW(game.window, WM_LBUTTONDOWN, MK_LBUTTON, 3 | 4 << 16));
+  PostQuitMessage(0);
+  game.Run();
+  recorded = nullptr;
+  const Calls expected = {
+      "keydown",  "proc 256", "proc 258",  // the key, then the character its translation posts
+      "proc 16",                           // WM_CLOSE: no handler, only the procedure
+      "down 3,4", "proc 513", "frame",
+  };
+  EXPECT_EQ(game.calls, expected);
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -51,6 +51,8 @@ int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::st
   const pid_t child = fork();
   if (child == 0) {
     fs::create_directory(dir / "run");
+    std::error_code ignored;
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace, ignored);
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     if (freopen("stderr.txt", "w", stderr) == nullptr) _exit(126);

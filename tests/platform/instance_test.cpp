@@ -160,6 +160,8 @@ TEST(Instance, OnlyTheSameUserIsServed) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(holder.ReadLine(line, 300)) << "raised for another user: " << line;
 
+  // Closed again: the platform only uses a runtime directory that is private to the user.
+  chmod(RuntimeDir().c_str(), 0700);
   EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
   ASSERT_TRUE(holder.ReadLine(line));
   EXPECT_EQ(line, "raised");
@@ -246,6 +248,36 @@ TEST_F(PrivateDirTest, RefusedWhenNotPrivate) {
   struct stat st {};
   ASSERT_EQ(lstat(private_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, geteuid() == 0 ? 65534u : geteuid()) << "left as found";
+}
+
+// A runtime directory that others can enter, or that is a link, is passed over for the private
+// one, so no other user can hold our lock or answer on our socket.
+TEST_F(PrivateDirTest, RuntimeDirectoryOpenToOthersIsPassedOver) {
+  TempDir shared{"shared"};
+  TempDir target{"target"};
+  const fs::path link = shared.path() / "link";
+  fs::create_directory_symlink(target.path(), link);
+  struct Case {
+    const char* what;
+    fs::path dir;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"mode 0755", shared.path(), 0755},
+      {"mode 0701", shared.path(), 0701},
+      {"a symbolic link", link, 0700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    chmod(shared.path().c_str(), c.mode);
+    setenv("XDG_RUNTIME_DIR", c.dir.c_str(), 1);
+    ASSERT_NE(MakeWindow(), nullptr);
+    EXPECT_TRUE(Sockets(shared.path()).empty());
+    EXPECT_TRUE(fs::is_empty(target.path()));
+    EXPECT_EQ(Sockets(private_).size(), 1u);
+  }
+  chmod(shared.path().c_str(), 0700);
 }
 
 TEST_F(PrivateDirTest, ResetReleasesLockAndEndpoint) {

@@ -47,6 +47,10 @@ class Sandbox {
     if (root_.empty()) return;
     ok_ = fs::create_directory(cwd(), error) && fs::create_directory(run(), error);
     if (!ok_) return;
+    // A runtime directory is the user's alone; the platform refuses one that is not.
+    fs::permissions(run(), fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) ok_ = false;
+    if (!ok_) return;
     fs::current_path(cwd(), error);
     ok_ = !error && setenv("XDG_RUNTIME_DIR", run().c_str(), 1) == 0;
   }

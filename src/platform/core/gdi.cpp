@@ -5,16 +5,15 @@
 // table: a handle that was never created, or was deleted, is refused rather than followed.
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/core/paths.h"
@@ -113,26 +112,16 @@ uint32_t Le32(const uint8_t* p) {
 // Reads the file and info headers and refuses what cannot be a real picture, before the
 // decoder sees the file: SDL allocates the declared image without checking it against the
 // file. Sets *error to the last-error code for a refusal.
-bool PlausibleBitmapFile(const std::string& hostPath, DWORD* error) {
+bool PlausibleBitmapFile(std::FILE* file, DWORD* error) {
   *error = ERROR_BAD_FORMAT;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(hostPath, ec)) {
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = ERROR_FILE_NOT_FOUND;
     return false;
   }
-  const uintmax_t size = std::filesystem::file_size(hostPath, ec);
-  if (ec) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return false;
-  }
-  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
-  if (file == nullptr) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return false;
-  }
+  const uintmax_t size = static_cast<uintmax_t>(st.st_size);
   uint8_t header[14 + 40] = {};
   const size_t got = std::fread(header, 1, sizeof(header), file);
-  std::fclose(file);
 
   if (got < 18 || header[0] != 'B' || header[1] != 'M') {
     return false;
@@ -252,13 +241,22 @@ HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
     return nullptr;
   }
   const std::string hostPath = platform::HostPath(fileName);
-  DWORD error = ERROR_SUCCESS;
-  if (!platform::PlausibleBitmapFile(hostPath, &error)) {
-    SetLastError(error);
+  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+  if (file == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  SDL_RWops* stream = SDL_RWFromFile(hostPath.c_str(), "rb");
+  // The headers are checked and the picture decoded from one open file, so the file cannot be
+  // swapped between the check and the decoding.
+  DWORD error = ERROR_SUCCESS;
+  if (!platform::PlausibleBitmapFile(file, &error) || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    SetLastError(error == ERROR_SUCCESS ? ERROR_BAD_FORMAT : error);
+    return nullptr;
+  }
+  SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
   if (stream == nullptr) {
+    std::fclose(file);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }

@@ -104,10 +104,29 @@ std::string EndpointName(const std::u16string& className, const std::u16string& 
   return name + suffix;
 }
 
+// True when dir is a real directory (not a link) of ours that no one else can enter.
+bool IsPrivateDirectory(const std::string& dir, std::string& why) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    why = dir + ": " + std::strerror(errno);
+  } else if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+    why = dir + " is not a directory";
+  } else if (st.st_uid != geteuid()) {
+    why = dir + " belongs to another user";
+  } else if ((st.st_mode & 07777) != 0700) {
+    why = dir + " is open to other users (mode must be 0700)";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 // The directory for locks and endpoints; false with the reason when none can be used.
 bool RuntimeDirectory(std::string& dir, std::string& why) {
+  // The user's runtime directory, when it is what it should be: ours alone. Otherwise the
+  // private fallback below, so that no other user can hold our lock or answer on our socket.
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] == '/') {
+  if (xdg != nullptr && xdg[0] == '/' && IsPrivateDirectory(xdg, why)) {
     dir = xdg;
     return true;
   }
@@ -124,21 +143,7 @@ bool RuntimeDirectory(std::string& dir, std::string& why) {
     why = dir + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) {
-    why = dir + ": " + std::strerror(errno);
-    return false;
-  }
-  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-    why = dir + " is not a directory";
-  } else if (st.st_uid != geteuid()) {
-    why = dir + " belongs to another user";
-  } else if ((st.st_mode & 07777) != 0700) {
-    why = dir + " is open to other users (mode must be 0700)";
-  } else {
-    return true;
-  }
-  return false;
+  return IsPrivateDirectory(dir, why);
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
@@ -237,6 +242,12 @@ Claim ClaimInstance(const std::u16string& className, const std::u16string& windo
   claim.socketPath = dir + "/" + name + ".sock";
   // Without an endpoint the lock still keeps a second instance out; it just cannot be raised.
   claim.listenFd = Listen(claim.socketPath);
+  if (claim.listenFd < 0) {
+    std::fprintf(stderr, "tanvek: a second start cannot bring this one to the front: %s: %s\n",
+                 claim.socketPath.c_str(),
+                 claim.socketPath.size() >= sizeof(sockaddr_un{}.sun_path) ? "path too long"
+                                                                           : std::strerror(errno));
+  }
   owned.push_back(claim);
   return Claim::Owned;
 }

@@ -102,6 +102,7 @@ class SdlDriver final : public Driver {
   bool quitPosted_ = false;
 
   StylusOwner stylus_ = StylusOwner::None;
+  NativePoint lastStylus_;  // where the stylus was last reported
   SDL_FingerID finger_ = 0;
 
   // The latest frame handed over, native orientation, and its landscape picture.
@@ -247,6 +248,12 @@ void SdlDriver::UpdateActivation() {
     // The high word of wParam tells a minimised window, as on Win32.
     PostHostMessage(WM_ACTIVATE, WA_INACTIVE | (minimised_ ? 0x10000u : 0u), 0);
     PostHostMessage(WM_KILLFOCUS, 0, 0);
+    // A press still held when the window loses focus may never see its release: the player's
+    // hand has left the game, so lift the stylus here, and the next press gets through.
+    if (stylus_ != StylusOwner::None) {
+      stylus_ = StylusOwner::None;
+      PostStylus(WM_LBUTTONUP, 0, lastStylus_);
+    }
   }
 }
 
@@ -269,6 +276,7 @@ NativePoint SdlDriver::FingerToNative(float normalizedX, float normalizedY) cons
 }
 
 void SdlDriver::PostStylus(UINT message, WPARAM keys, NativePoint point) {
+  lastStylus_ = point;
   PostHostMessage(message, keys, static_cast<LPARAM>(sdl::StylusLParam(point)));
 }
 
