@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "game/heli_game.h"
+#include "game/wrap.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "platform/wince.h"
@@ -28,15 +29,15 @@ void HeliGame::RenderScene(Surface& target) {
 
   for (int32_t a = 0; a <= 16; ++a) {
     const int32_t y = 20 * a - distance % 20;
-    const int32_t band = ((distance / 20 + a) * 20) % 340;
+    const int32_t band = Wrap32((int64_t{distance / 20} + a) * 20) % 340;
     DrawSkewedStrip(*grassImage, target, 0, band, 100, 20, -100, y, walls[a].floor,
                     walls[a + 1].floor);
     DrawSkewedStrip(*grassImage, target, 0, band, 100, 20, 0, y, walls[a].ceiling,
                     walls[a + 1].ceiling);
   }
 
-  const int32_t d = obstacleDistance - distance;
-  if (d + 20 > 0 && d < 320) {
+  const int32_t d = Wrap32(int64_t{obstacleDistance} - distance);
+  if (Wrap32(int64_t{d} + 20) > 0 && d < 320) {
     target.FillRect(obstacleAltitude, d, obstacleAltitude + 50, d + 20, 100, 255, 100);
   }
 }

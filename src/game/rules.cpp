@@ -1,5 +1,6 @@
 // The game's state and rules: a new game, the simulation step and the collision test.
 #include "game/heli_game.h"
+#include "game/wrap.h"
 #include "platform/crt.h"
 
 uint32_t lastStepTick = 0;
@@ -44,7 +45,7 @@ void HeliGame::Step(uint32_t tick) {
   } else {
     altitude -= 1;
   }
-  distance += 1;
+  distance = Wrap32(int64_t{distance} + 1);
   if (distance % 20 == 0) {
     for (int k = 0; k <= 16; ++k) {
       walls[k] = walls[k + 1];
@@ -55,8 +56,8 @@ void HeliGame::Step(uint32_t tick) {
     walls[17].ceiling = 200 - r2 - r1;
   }
   lastStepTick = tick;
-  if (obstacleDistance - distance < 0) {
-    obstacleDistance = distance + 320;
+  if (Wrap32(int64_t{obstacleDistance} - distance) < 0) {
+    obstacleDistance = Wrap32(int64_t{distance} + 320);
     obstacleAltitude = crt::rand() % 90 + walls[17].floor + 10;
   }
   if (Collides()) {
@@ -73,7 +74,7 @@ bool HeliGame::Collides() {
   if (walls[0].ceiling < t || walls[1].ceiling < t || walls[2].ceiling < t) {
     return true;
   }
-  const int32_t d = obstacleDistance - distance;
+  const int32_t d = Wrap32(int64_t{obstacleDistance} - distance);
   if (d >= 50 || d <= -20) {
     return false;
   }

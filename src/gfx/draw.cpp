@@ -102,7 +102,7 @@ void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, in
     // keep the compiler from fusing the multiply and add or keeping wider intermediates.
     volatile float quotient = static_cast<float>(d) / rowsF;
     volatile float product = quotient * riseF;
-    const float start = product + edgeF;
+    volatile float start = product + edgeF;
     const int64_t y = static_cast<int64_t>(dy) + d;
     if (y < 0 || y >= destination.height) {
       continue;

@@ -227,9 +227,12 @@ TEST_F(RulesTest, CollidesBoundaries) {
       {"wider than the block, edges outside", 90, 70, 0, -1, {}, false},
       {"floor equal to low edge", 60, 20, 300, 0, {60, 200}, false},
       {"floor above low edge, segment 0", 60, 20, 300, 0, {61, 200}, true},
+      {"floor above low edge, segment 1", 60, 20, 300, 1, {61, 200}, true},
       {"floor above low edge, segment 2", 60, 20, 300, 2, {61, 200}, true},
       {"segment 3 is not tested", 60, 20, 300, 3, {61, 200}, false},
       {"ceiling equal to top edge", 100, 20, 300, 1, {40, 120}, false},
+      {"ceiling below top edge, segment 0", 100, 20, 300, 0, {40, 119}, true},
+      {"ceiling below top edge, segment 1", 100, 20, 300, 1, {40, 119}, true},
       {"ceiling below top edge, segment 2", 100, 20, 300, 2, {40, 119}, true},
       {"ceiling below top edge, segment 3", 100, 20, 300, 3, {40, 119}, false},
   };
@@ -243,6 +246,25 @@ TEST_F(RulesTest, CollidesBoundaries) {
     if (c.wall >= 0) game->walls[c.wall] = c.segment;
     EXPECT_EQ(game->Collides(), c.collides);
   }
+}
+
+// The distance wraps at 32 bits as the device's integers did: no undefined behaviour (the
+// sanitizer build checks it), the obstacle still counts as ahead, and the scene still draws.
+TEST_F(RulesTest, DistanceWrapsAtThirtyTwoBits) {
+  auto game = RulesGame();
+  game->stylusDown = true;
+  game->altitude = 100;
+  game->distance = INT32_MAX;
+  game->obstacleDistance = INT32_MIN + 300;  // 301 steps ahead, across the wrap
+  StepTimes(*game, 1);
+  EXPECT_EQ(game->distance, INT32_MIN);
+  EXPECT_EQ(game->obstacleDistance, INT32_MIN + 300) << "not replaced: still ahead";
+  EXPECT_FALSE(game->gameOver);
+  Surface target(240, 320);
+  game->RenderScene(target);
+  // The block is 300 rows ahead across the wrap: drawn from row 300 on.
+  EXPECT_EQ(target.pixels[310 * 240 + game->obstacleAltitude + 10], PackRgb565(100, 255, 100));
+  EXPECT_EQ(target.pixels[290 * 240 + game->obstacleAltitude + 10], PackRgb565(100, 100, 255));
 }
 
 }  // namespace
