@@ -236,6 +236,14 @@ Claim ClaimInstance(const std::u16string& className, const std::u16string& windo
     Warn(lockPath + ": " + std::strerror(error));
     return Claim::Unavailable;
   }
+  // At exit the endpoint goes with the process that made it (not with a forked child), so a
+  // normal end leaves no stale socket behind.
+  static const pid_t claimer = [] {
+    std::atexit([] {
+      if (getpid() == claimer) ResetInstances();
+    });
+    return getpid();
+  }();
   Owned claim;
   claim.name = name;
   claim.lockFd = lockFd;
