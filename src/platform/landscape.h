@@ -4,16 +4,26 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace platform {
 
-// Landscape image (native height wide, native width tall) of a packed native RGB565 frame,
-// as 8-bit RGB triples, row by row from the top.
-std::vector<uint8_t> LandscapeRgb(const uint16_t* pixels, int nativeWidth, int nativeHeight);
+// Turns a packed native frame (nativeWidth x nativeHeight) into its landscape picture
+// (nativeHeight wide, nativeWidth tall): landscape (X, Y) = native (nativeWidth - 1 - Y, X).
+void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
+                       uint16_t* landscape);
 
-// Writes 8-bit RGB rows as a PNG file. False with a message naming the file on failure.
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
-              std::string& error);
+// An RGB565 pixel's components widened to 8 bits with their top bits repeated below, so that
+// 0 stays 0 and the largest value becomes 255.
+struct Rgb8 {
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
+};
+Rgb8 ExpandRgb565(uint16_t pixel);
+
+// Writes a packed native frame as the player sees it, as a PNG file. False with a message
+// naming the file when there is no frame (pixels null) or the file cannot be written.
+bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nativeWidth,
+                       int nativeHeight, std::string& error);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/landscape.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/wince.h"
 

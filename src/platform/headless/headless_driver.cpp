@@ -151,12 +151,8 @@ void HeadlessDriver::PresentFrame(const uint16_t* pixels, int width, int height)
 }
 
 bool HeadlessDriver::SaveScreenshot(const std::string& path, std::string& error) const {
-  if (frameCount_ == 0) {
-    error = path + ": no frame has been shown yet";
-    return false;
-  }
-  const std::vector<uint8_t> rgb = LandscapeRgb(latest_.data(), width_, height_);
-  return WritePng(path, rgb.data(), height_, width_, error);
+  return WriteLandscapePng(path, frameCount_ > 0 ? latest_.data() : nullptr, width_, height_,
+                           error);
 }
 
 void HeadlessDriver::Raise() {

@@ -494,13 +494,8 @@ void SdlDriver::UpdatePalette(const SDL_PixelFormat* format) {
   if (format->format == paletteFormat_ && !palette_.empty()) return;
   palette_.resize(65536);
   for (uint32_t colour = 0; colour < 65536; ++colour) {
-    // Each field widened to 8 bits with its top bits repeated below, so white stays white.
-    const uint32_t red = (colour >> 11) & 0x1F;
-    const uint32_t green = (colour >> 5) & 0x3F;
-    const uint32_t blue = colour & 0x1F;
-    palette_[colour] = SDL_MapRGB(format, static_cast<Uint8>((red << 3) | (red >> 2)),
-                                  static_cast<Uint8>((green << 2) | (green >> 4)),
-                                  static_cast<Uint8>((blue << 3) | (blue >> 2)));
+    const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
+    palette_[colour] = SDL_MapRGB(format, c.r, c.g, c.b);
   }
   paletteFormat_ = format->format;
 }
@@ -554,7 +549,7 @@ void SdlDriver::Render() {
   if (!frame_.empty()) {
     if (unshown_) {
       landscape_.resize(frame_.size());
-      sdl::RotateToLandscape(frame_.data(), frameWidth_, frameHeight_, landscape_.data());
+      RotateToLandscape(frame_.data(), frameWidth_, frameHeight_, landscape_.data());
       // Only what changed since the picture the surface holds is scaled again.
       const bool same = surfaceHolds_ && shownPicture_.size() == landscape_.size();
       surfaceHolds_ = DrawPicture(surface, viewport, landscape_, same ? &shownPicture_ : nullptr);
@@ -571,12 +566,8 @@ void SdlDriver::Render() {
 }
 
 bool SdlDriver::SaveScreenshot(const std::string& path, std::string& error) const {
-  if (frame_.empty()) {
-    error = path + ": no frame has been shown";
-    return false;
-  }
-  const std::vector<uint8_t> rgb = LandscapeRgb(frame_.data(), frameWidth_, frameHeight_);
-  return WritePng(path, rgb.data(), frameHeight_, frameWidth_, error);
+  return WriteLandscapePng(path, frame_.empty() ? nullptr : frame_.data(), frameWidth_,
+                           frameHeight_, error);
 }
 
 void SdlDriver::WriteStats() const {
@@ -622,8 +613,7 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
   }
   // Without a display SDL falls back on drivers that show nothing; only take one when asked.
   const char* video = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (video != nullptr && (asked == nullptr || *asked == '\0') &&
+  if (video != nullptr && unset(requested) &&
       (std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0)) {
     error = "no display found (is X or Wayland running?)";
     SDL_Quit();

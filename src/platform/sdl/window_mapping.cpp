@@ -59,18 +59,6 @@ int64_t StylusLParam(NativePoint point) {
   return static_cast<int64_t>(x | (y << 16));
 }
 
-void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
-                       uint16_t* landscape) {
-  // Landscape row Y is native column nativeWidth - 1 - Y, read down the native rows.
-  for (int row = 0; row < nativeWidth; ++row) {
-    const uint16_t* source = native + (nativeWidth - 1 - row);
-    uint16_t* target = landscape + static_cast<size_t>(row) * nativeHeight;
-    for (int column = 0; column < nativeHeight; ++column) {
-      target[column] = source[static_cast<size_t>(column) * nativeWidth];
-    }
-  }
-}
-
 void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
                     int scale, const uint32_t* palette, uint32_t* target, int targetPitch) {
   const size_t pitch = static_cast<size_t>(targetPitch);

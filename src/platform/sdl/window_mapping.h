@@ -50,11 +50,6 @@ NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewp
 // The lParam of a stylus message: x in the low 16 bits, y in the high 16 bits.
 int64_t StylusLParam(NativePoint point);
 
-// Turns a packed native frame (nativeWidth x nativeHeight) into its landscape picture
-// (nativeHeight wide, nativeWidth tall): landscape (X, Y) = native (nativeWidth - 1 - Y, X).
-void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
-                       uint16_t* landscape);
-
 // Writes a landscape picture (width x height RGB565 pixels) scaled by a whole number into a
 // 32-bit target whose first pixel is the picture's top-left corner: each picture pixel
 // becomes a scale x scale block of palette[pixel]. The target must hold the whole scaled
