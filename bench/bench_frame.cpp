@@ -30,7 +30,6 @@ class NullDriver : public platform::Driver {
     (void)height;
   }
   void Raise() override {}
-  bool IsForeground() override { return true; }
   uint32_t tick = 0;
 };
 

@@ -32,18 +32,17 @@ class Driver {
   virtual void PresentFrame(const uint16_t* pixels, int width, int height) = 0;
 
   // Bring the game's window to the front (SetForegroundWindow, also from a second instance).
+  // Whether the window is the foreground window is the input translator's to say: a driver
+  // feeds it focus changes (platform/input.h).
   virtual void Raise() = 0;
-
-  // True while the game's window is the foreground window: focused and not minimised.
-  virtual bool IsForeground() = 0;
 };
 
 // The driver in use; not owned. Null means no host: no ticks, no events, frames dropped.
 void SetDriver(Driver* driver);
 Driver* CurrentDriver();
 
-// For drivers: post a message to the game's main window as the window system would.
-// Dropped while no main window exists.
+// For the input translator: post a message to the game's main window as the window system
+// would. Dropped while no main window exists. Drivers feed input through FeedInput instead.
 void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // The first window created in this process, or null.

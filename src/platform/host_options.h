@@ -7,10 +7,13 @@
 namespace platform {
 
 struct HostOptions {
-  bool headless = false;   // no window: virtual clock, scripted input, captured frames
-  std::string script;      // headless input script (see README)
-  std::string screenshot;  // write the last frame shown, in landscape, as PNG at exit
-  int scale = 0;           // window scale; 0 picks the largest that fits (at most 4)
+  bool headless = false;    // no window: virtual clock, scripted input, captured frames
+  std::string script;       // headless input script (see README)
+  std::string screenshot;   // write the last frame shown, in landscape, as PNG at exit
+  std::string record;       // write a recording of the run
+  std::string replay;       // play a recording
+  std::string frameHashes;  // write the hash of every presented frame
+  int scale = 0;            // window scale; 0 picks the largest that fits (at most 4)
   bool fullscreen = false;
   bool help = false;
   std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
@@ -18,5 +21,8 @@ struct HostOptions {
 
 // Parses argv; on a bad option returns false and sets error to one line naming it.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
+
+// The usage text of --help, made from the table of options.
+std::string HostUsage();
 
 }  // namespace platform

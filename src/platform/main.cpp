@@ -1,12 +1,15 @@
 // The process entry: reads the host options, picks a driver and calls the game's WinMain.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/paths.h"
 #include "platform/driver.h"
+#include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/host_options.h"
+#include "platform/recording.h"
 #include "platform/sdl/sdl_driver.h"
 #include "platform/wince.h"
 
@@ -15,52 +18,80 @@ namespace {
 // So that a headless run always ends, even when its script never closes the window.
 constexpr uint32_t kHeadlessTimeLimit = 10 * 60 * 1000;
 
-const char kUsage[] =
-    "usage: tanvek [--headless [--script FILE]] [--screenshot FILE] [--scale N] [--fullscreen]"
-    " [--help]\n"
-    "  --headless         run without a window, on a virtual clock\n"
-    "  --script FILE      headless input: events at ticks (see README)\n"
-    "  --screenshot FILE  at exit, write the last frame shown, in landscape, as PNG\n"
-    "  --scale N          window scale, 1 to 8 (default: the largest that fits, at most 4)\n"
-    "  --fullscreen       fill the screen\n";
+// Exit codes of the host program beside the game's own 0.
+constexpr int kExitNoWindow = 1;
+constexpr int kExitBadInput = 2;  // a bad option, script, recording or output file
+constexpr int kExitReplayDiverged = 3;
+
+void Report(const std::string& text) { std::fprintf(stderr, "tanvek: %s\n", text.c_str()); }
 
 int RunGame(const platform::HostOptions& options) {
   std::u16string commandLine = platform::FromUtf8(options.commandLine);
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }
 
-int RunHeadless(const platform::HostOptions& options) {
+// Runs the game over the host's driver, recording or replaying it as the options ask.
+int RunOver(platform::Driver& host, const platform::HostOptions& options,
+            std::optional<platform::Recording>& recording) {
+  std::string error;
+  platform::FrameHashWriter hashes;
+  if (!options.frameHashes.empty() && !hashes.Open(options.frameHashes, error)) {
+    Report(error);
+    return kExitBadInput;
+  }
+  platform::RecordingDriver recorder(host);
+  if (!options.record.empty() && !recorder.Open(options.record, error)) {
+    Report(error);
+    return kExitBadInput;
+  }
+  std::optional<platform::ReplayDriver> replayer;
+  platform::Driver* driver = &host;
+  if (recording) {
+    replayer.emplace(std::move(*recording), host, !options.headless);
+    driver = &*replayer;
+  } else if (!options.record.empty()) {
+    driver = &recorder;
+  }
+  if (!options.frameHashes.empty()) platform::SetFrameObserver(&hashes);
+  platform::SetDriver(driver);
+  int result = RunGame(options);
+  platform::SetDriver(nullptr);
+  platform::SetFrameObserver(nullptr);
+  if (!recorder.Close(error) || !hashes.Close(error)) {
+    Report(error);
+    result = kExitBadInput;
+  }
+  if (!options.screenshot.empty() && !platform::SaveLastFrame(options.screenshot, error)) {
+    Report(error);
+  }
+  if (replayer && !replayer->Divergence().empty()) {
+    Report(options.replay + ": " + replayer->Divergence());
+    result = kExitReplayDiverged;
+  }
+  return result;
+}
+
+int RunHeadless(const platform::HostOptions& options,
+                std::optional<platform::Recording>& recording) {
   platform::HeadlessDriver driver;
   driver.SetTimeLimit(kHeadlessTimeLimit);
   std::string error;
   if (!options.script.empty() && !driver.LoadScript(options.script, error)) {
-    std::fprintf(stderr, "tanvek: %s\n", error.c_str());
-    return 2;
+    Report(error);
+    return kExitBadInput;
   }
-  platform::SetDriver(&driver);
-  const int result = RunGame(options);
-  if (!options.screenshot.empty() && !driver.SaveScreenshot(options.screenshot, error)) {
-    std::fprintf(stderr, "tanvek: %s\n", error.c_str());
-  }
-  platform::SetDriver(nullptr);
-  return result;
+  return RunOver(driver, options, recording);
 }
 
-int RunWindowed(const platform::HostOptions& options) {
+int RunWindowed(const platform::HostOptions& options,
+                std::optional<platform::Recording>& recording) {
   std::string error;
   std::unique_ptr<platform::Driver> driver = platform::CreateSdlDriver(options, error);
   if (!driver) {
-    std::fprintf(stderr, "tanvek: %s; use --headless to play without a window\n", error.c_str());
-    return 1;
+    Report(error + "; use --headless to play without a window");
+    return kExitNoWindow;
   }
-  platform::SetDriver(driver.get());
-  const int result = RunGame(options);
-  if (!options.screenshot.empty() &&
-      !platform::SaveSdlScreenshot(*driver, options.screenshot, error)) {
-    std::fprintf(stderr, "tanvek: %s\n", error.c_str());
-  }
-  platform::SetDriver(nullptr);
-  return result;
+  return RunOver(*driver, options, recording);
 }
 
 }  // namespace
@@ -69,12 +100,21 @@ int main(int argc, char** argv) {
   platform::HostOptions options;
   std::string error;
   if (!platform::ParseHostOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tanvek: %s\n%s", error.c_str(), kUsage);
-    return 2;
+    std::fprintf(stderr, "tanvek: %s\n%s", error.c_str(), platform::HostUsage().c_str());
+    return kExitBadInput;
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(platform::HostUsage().c_str(), stdout);
     return 0;
   }
-  return options.headless ? RunHeadless(options) : RunWindowed(options);
+  // A recording is read whole and checked before anything is shown.
+  std::optional<platform::Recording> recording;
+  if (!options.replay.empty()) {
+    recording.emplace();
+    if (!platform::LoadRecording(options.replay, *recording, error)) {
+      Report(error);
+      return kExitBadInput;
+    }
+  }
+  return options.headless ? RunHeadless(options, recording) : RunWindowed(options, recording);
 }

@@ -8,6 +8,7 @@
 
 #include "log/log.h"
 #include "platform/driver.h"
+#include "platform/frames.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -77,9 +78,9 @@ TEST_F(DisplayTest, PresentShowsTheBackBufferWhateverThePitches) {
     EXPECT_EQ(display.Present(), 1);
     EXPECT_FALSE(platform::Gapi().drawing);
     ASSERT_EQ(driver.FrameCount(), framesBefore + 1);
-    EXPECT_EQ(driver.FrameWidth(), width);
-    EXPECT_EQ(driver.FrameHeight(), height);
-    EXPECT_EQ(driver.LatestFrame(), Region(*display.backBuffer, width, height));
+    EXPECT_EQ(platform::LastFrame().width, width);
+    EXPECT_EQ(platform::LastFrame().height, height);
+    EXPECT_EQ(platform::LastFramePixels(), Region(*display.backBuffer, width, height));
     display.Close();
   }
 }
@@ -101,9 +102,9 @@ TEST_F(DisplayTest, PresentNeverWritesPastTheReportedScreen) {
     if (packed) {
       // One block: the first width x height pixels of the back buffer.
       const uint16_t* pixels = display.backBuffer->pixels;
-      EXPECT_EQ(driver.LatestFrame(), std::vector<uint16_t>(pixels, pixels + width * height));
+      EXPECT_EQ(platform::LastFramePixels(), std::vector<uint16_t>(pixels, pixels + width * height));
     } else {
-      EXPECT_EQ(driver.LatestFrame(), Region(*display.backBuffer, width, height));
+      EXPECT_EQ(platform::LastFramePixels(), Region(*display.backBuffer, width, height));
     }
     display.Close();
   }
@@ -170,7 +171,7 @@ TEST_F(DisplayTest, FramesWithoutBackBufferAreDroppedSafely) {
     // Ending the draw shows the frame buffer as GAPI gave it: untouched, still blank.
     EXPECT_EQ(driver.FrameCount(), framesBefore + c.endDraws);
     if (c.endDraws != 0) {
-      EXPECT_EQ(driver.LatestFrame(), std::vector<uint16_t>(240 * 320, 0));
+      EXPECT_EQ(platform::LastFramePixels(), std::vector<uint16_t>(240 * 320, 0));
     }
 
     display.Close();  // also after a failed open

@@ -9,6 +9,7 @@
 
 #include "game_test_support.h"
 #include "gfx/bitmap_file.h"
+#include "platform/frames.h"
 #include "platform/gx.h"
 
 namespace game_test {
@@ -49,7 +50,7 @@ class HooksTest : public GameTest {
   }
 
   bool LatestFrameIs(const std::unique_ptr<Surface>& expected) const {
-    const auto& frame = driver.LatestFrame();
+    const auto& frame = platform::LastFramePixels();
     return frame.size() == 240u * 320u &&
            std::equal(frame.begin(), frame.end(), expected->pixels, expected->pixels + 240 * 320);
   }
@@ -96,7 +97,7 @@ TEST_F(HooksTest, MenuFramesThenPlayingFrames) {
   EXPECT_EQ(driver.FrameCount(), 1u);
   EXPECT_EQ(game->distance, 0);
   EXPECT_TRUE(LatestFrameIs(Expected(*game, true)));
-  EXPECT_EQ(driver.LatestFrame()[112 * 240 + 85], kGrey);
+  EXPECT_EQ(platform::LastFramePixels()[112 * 240 + 85], kGrey);
 
   game->OnStylusDown(155, 165);  // "New Game", the stylus held
   ASSERT_FALSE(game->gameOver);
@@ -106,7 +107,7 @@ TEST_F(HooksTest, MenuFramesThenPlayingFrames) {
   EXPECT_EQ(game->distance, 1);
   EXPECT_EQ(lastStepTick, 1000u);
   EXPECT_TRUE(LatestFrameIs(Expected(*game, false)));
-  EXPECT_EQ(driver.LatestFrame()[112 * 240 + 85], kSky);  // no menu while playing
+  EXPECT_EQ(platform::LastFramePixels()[112 * 240 + 85], kSky);  // no menu while playing
 
   game->OnFrame(1006);  // drawn, but too soon for a step
   EXPECT_EQ(driver.FrameCount(), 3u);
@@ -129,11 +130,12 @@ TEST_F(HooksTest, CollisionFrameShowsTheExplosionWithoutTheMenu) {
   game->OnFrame(2000);
   ASSERT_TRUE(game->gameOver);
   EXPECT_EQ(game->explosionFrame, 1);  // frame 0 drawn, then moved on
-  const auto& frame = driver.LatestFrame();
+  std::vector<uint16_t> frame = platform::LastFramePixels();
   EXPECT_EQ(frame[10 * 240 + 39 + 20], ExplosionAt(20, 10));
   EXPECT_EQ(frame[112 * 240 + 85], kSky);
 
   game->OnFrame(2001);  // from now on the menu stands over the explosion
+  frame = platform::LastFramePixels();
   EXPECT_EQ(frame[112 * 240 + 85], kGrey);
   EXPECT_EQ(frame[10 * 240 + 39 + 20], ExplosionAt(35 + 20, 10));  // frame 1
   EXPECT_EQ(game->explosionFrame, 1);                              // which stays 31 ms

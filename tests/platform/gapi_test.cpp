@@ -8,7 +8,7 @@
 namespace {
 
 using platform_test::CoreTest;
-using platform_test::RecordingDriver;
+using platform_test::SpyDriver;
 
 class GapiTest : public CoreTest {
  protected:
@@ -16,7 +16,7 @@ class GapiTest : public CoreTest {
     CoreTest::SetUp();
     platform::SetDriver(&driver);
   }
-  RecordingDriver driver;
+  SpyDriver driver;
 };
 
 TEST_F(GapiTest, ReportsTheDevicesScreen) {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/frames.h"
 #include "platform/gx.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/input.h"
 #include "test_support.h"
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 using platform::HeadlessDriver;
 using platform::HostEvent;
 using platform_test::CoreTest;
+using platform_test::FrameHashes;
 using platform_test::MakeWindow;
 using platform_test::TempDir;
 using Kind = HostEvent::Kind;
@@ -67,74 +70,28 @@ class HeadlessTest : public CoreTest {
 LPARAM At(int x, int y) { return x | (y << 16); }
 constexpr LPARAM kKeyUpFlags = LPARAM{1} | (LPARAM{1} << 30) | (LPARAM{1} << 31);
 
-TEST_F(HeadlessTest, HostEventsBecomeTheMessagesWin32Posts) {
-  struct Case {
-    const char* what;
-    std::vector<HostEvent> events;
-    std::vector<Message> expected;
-    bool foreground;
+// Each kind of event reaches the input translator (whose rules input_test.cpp tables).
+TEST_F(HeadlessTest, HostEventsGoThroughTheInputTranslator) {
+  Start(1000);
+  const std::vector<HostEvent> events = {
+      Event(Kind::StylusDown, 240, -3), Event(Kind::StylusMove, 3, 4),
+      Event(Kind::StylusUp, 3, 4),      Event(Kind::KeyDown, 0, 0, 'A'),
+      Event(Kind::KeyUp, 0, 0, 'A'),    Event(Kind::FocusLost),
+      Event(Kind::FocusGained),         Event(Kind::Close),
+      Event(Kind::KeyDown, 0, 0, 'B'),
   };
-  const Case cases[] = {
-      {"press",
-       {Event(Kind::StylusDown, 100, 200)},
-       {{WM_LBUTTONDOWN, MK_LBUTTON, At(100, 200)}},
-       true},
-      {"press clamped low",
-       {Event(Kind::StylusDown, -5, -70000)},
-       {{WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0)}},
-       true},
-      {"press clamped high",
-       {Event(Kind::StylusDown, 240, 400)},
-       {{WM_LBUTTONDOWN, MK_LBUTTON, At(239, 319)}},
-       true},
-      {"lift", {Event(Kind::StylusUp, 239, 319)}, {{WM_LBUTTONUP, 0, At(239, 319)}}, true},
-      {"move free", {Event(Kind::StylusMove, 1, 2)}, {{WM_MOUSEMOVE, 0, At(1, 2)}}, true},
-      {"move held",
-       {Event(Kind::StylusDown, 1, 2), Event(Kind::StylusMove, 3, 4), Event(Kind::StylusUp, 3, 4),
-        Event(Kind::StylusMove, 5, 6)},
-       {{WM_LBUTTONDOWN, MK_LBUTTON, At(1, 2)},
-        {WM_MOUSEMOVE, MK_LBUTTON, At(3, 4)},
-        {WM_LBUTTONUP, 0, At(3, 4)},
-        {WM_MOUSEMOVE, 0, At(5, 6)}},
-       true},
-      {"key",
-       {Event(Kind::KeyDown, 0, 0, 'A'), Event(Kind::KeyUp, 0, 0, 'A')},
-       {{WM_KEYDOWN, 'A', 1}, {WM_KEYUP, 'A', kKeyUpFlags}},
-       true},
-      {"F10 is a system key",
-       {Event(Kind::KeyDown, 0, 0, VK_F10)},
-       {{WM_SYSKEYDOWN, VK_F10, 1}},
-       true},
-      {"keys with Alt are system keys",
-       {Event(Kind::KeyDown, 0, 0, VK_MENU), Event(Kind::KeyDown, 0, 0, 'X'),
-        Event(Kind::KeyUp, 0, 0, VK_MENU), Event(Kind::KeyDown, 0, 0, 'X')},
-       {{WM_SYSKEYDOWN, VK_MENU, 1},
-        {WM_SYSKEYDOWN, 'X', 1},
-        {WM_SYSKEYUP, VK_MENU, kKeyUpFlags},
-        {WM_KEYDOWN, 'X', 1}},
-       true},
-      {"focus lost",
-       {Event(Kind::FocusLost)},
-       {{WM_ACTIVATE, WA_INACTIVE, 0}, {WM_KILLFOCUS, 0, 0}},
-       false},
-      {"focus back",
-       {Event(Kind::FocusLost), Event(Kind::FocusGained)},
-       {{WM_ACTIVATE, WA_INACTIVE, 0},
-        {WM_KILLFOCUS, 0, 0},
-        {WM_ACTIVATE, WA_ACTIVE, 0},
-        {WM_SETFOCUS, 0, 0}},
-       true},
-      {"close", {Event(Kind::Close)}, {{WM_QUIT, 0, 0}}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::ResetCore();
-    Start(1000);
-    for (const HostEvent& e : c.events) driver().Schedule(1000, e);
-    EXPECT_EQ(Drain(), c.expected);
-    EXPECT_EQ(driver().IsForeground(), c.foreground);
-    EXPECT_EQ(GetForegroundWindow(), c.foreground ? window_ : nullptr);
-  }
+  for (const HostEvent& e : events) driver().Schedule(1000, e);
+  EXPECT_EQ(Drain(), (std::vector<Message>{{WM_LBUTTONDOWN, MK_LBUTTON, At(239, 0)},
+                                           {WM_MOUSEMOVE, MK_LBUTTON, At(3, 4)},
+                                           {WM_LBUTTONUP, 0, At(3, 4)},
+                                           {WM_KEYDOWN, 'A', 1},
+                                           {WM_KEYUP, 'A', kKeyUpFlags},
+                                           {WM_ACTIVATE, WA_INACTIVE, 0},
+                                           {WM_KILLFOCUS, 0, 0},
+                                           {WM_ACTIVATE, WA_ACTIVE, 0},
+                                           {WM_SETFOCUS, 0, 0},
+                                           {WM_QUIT, 0, 0}}));
+  EXPECT_EQ(GetForegroundWindow(), window_);
 }
 
 TEST_F(HeadlessTest, ClockAdvancesOnlyWhenNothingIsDueAndCountsAcrossTheWrap) {
@@ -150,7 +107,6 @@ TEST_F(HeadlessTest, ClockAdvancesOnlyWhenNothingIsDueAndCountsAcrossTheWrap) {
   while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ++looks;
   EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
   EXPECT_EQ(looks, 6) << "empty looks at 5, 10 ... 30 ms; the event fires on the one at 35";
-  EXPECT_EQ(msg.time, 0x13u);
   EXPECT_EQ(GetTickCount(), 0x13u);
   driver().SetTick(0x7FFFFFFF);
   EXPECT_EQ(GetTickCount(), 0x7FFFFFFFu);
@@ -199,18 +155,23 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   frame[100 * 240 + 30] = 0x8410;
   ASSERT_EQ(GXEndDraw(), 1);
   ASSERT_EQ(driver().FrameCount(), 1u);
-  EXPECT_EQ(driver().FrameWidth(), 240);
-  EXPECT_EQ(driver().FrameHeight(), 320);
-  EXPECT_EQ(driver().LatestFrame()[100 * 240 + 30], 0x8410);
+  EXPECT_EQ(platform::LastFrame().width, 240);
+  EXPECT_EQ(platform::LastFrame().height, 320);
+  EXPECT_EQ(platform::LastFrame().pixels[100 * 240 + 30], 0x8410);
   // The same picture again hashes the same; one pixel changed, differently.
+  ASSERT_EQ(GXBeginDraw(), frame);
+  FrameHashes hashes;
+  platform::SetFrameObserver(&hashes);
+  GXEndDraw();
   ASSERT_EQ(GXBeginDraw(), frame);
   GXEndDraw();
   ASSERT_EQ(GXBeginDraw(), frame);
   frame[5] = 1;
   GXEndDraw();
-  ASSERT_EQ(driver().FrameHashes().size(), 3u);
-  EXPECT_EQ(driver().FrameHashes()[0], driver().FrameHashes()[1]);
-  EXPECT_NE(driver().FrameHashes()[1], driver().FrameHashes()[2]);
+  platform::SetFrameObserver(nullptr);
+  ASSERT_EQ(hashes.hashes.size(), 3u);
+  EXPECT_EQ(hashes.hashes[0], hashes.hashes[1]);
+  EXPECT_NE(hashes.hashes[1], hashes.hashes[2]);
   ASSERT_EQ(GXBeginDraw(), frame);
   frame[5] = 0;
   GXEndDraw();
@@ -241,14 +202,14 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
   std::string error;
-  EXPECT_FALSE(driver().SaveScreenshot((dir.path() / "no" / "such.png").string(), error));
+  EXPECT_FALSE(platform::SaveLastFrame((dir.path() / "no" / "such.png").string(), error));
   EXPECT_NE(error.find("such.png"), std::string::npos) << error;
 }
 
 TEST_F(HeadlessTest, ScreenshotWithoutAFrameFails) {
   Start();
   std::string error;
-  EXPECT_FALSE(driver().SaveScreenshot("never.png", error));
+  EXPECT_FALSE(platform::SaveLastFrame("never.png", error));
   EXPECT_NE(error.find("never.png"), std::string::npos);
 }
 
@@ -276,7 +237,7 @@ TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
                                      "\n"
                                      "   3 key space   # trailing comment\n"
                                      "2 up 5 6\n"
-                                     "2 move 7 8\n"
+                                     "2 move 7 8            # lifted: no message\n"
                                      "0 down 1 2\n"
                                      "4 keydown a\n"
                                      "4 keyup 0x41\n"
@@ -290,13 +251,12 @@ TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
   MSG msg;
   for (int i = 0; i < 20; ++i) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      got.push_back({msg.time - 0xFFFFFFFEu, {msg.message, msg.wParam, msg.lParam}});
+      got.push_back({GetTickCount() - 0xFFFFFFFEu, {msg.message, msg.wParam, msg.lParam}});
     }
   }
   const std::vector<std::pair<uint32_t, Message>> expected = {
       {0, {WM_LBUTTONDOWN, MK_LBUTTON, At(1, 2)}},
       {2, {WM_LBUTTONUP, 0, At(5, 6)}},
-      {2, {WM_MOUSEMOVE, 0, At(7, 8)}},
       {3, {WM_KEYDOWN, VK_SPACE, 1}},
       {4, {WM_KEYUP, VK_SPACE, kKeyUpFlags}},
       {4, {WM_KEYDOWN, 'A', 1}},
@@ -355,6 +315,8 @@ std::vector<uint64_t> PlayScript(const std::string& path) {
   std::string error;
   EXPECT_TRUE(driver.LoadScript(path, error)) << error;
   platform::SetDriver(&driver);
+  FrameHashes hashes;
+  platform::SetFrameObserver(&hashes);
   HWND window = MakeWindow();
   GXOpenDisplay(window, GX_FULLSCREEN);
   int y = 0;
@@ -378,7 +340,8 @@ std::vector<uint64_t> PlayScript(const std::string& path) {
     }
   }
   platform::SetDriver(nullptr);
-  return driver.FrameHashes();
+  platform::SetFrameObserver(nullptr);
+  return hashes.hashes;
 }
 
 TEST_F(HeadlessTest, SameScriptSameFrames) {

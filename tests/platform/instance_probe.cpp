@@ -34,7 +34,6 @@ struct ProbeDriver : platform::Driver {
     std::printf("raised\n");
     std::fflush(stdout);
   }
-  bool IsForeground() override { return true; }
 };
 
 HWND Create() {

@@ -23,7 +23,7 @@ using platform_test::BuildDir;
 using platform_test::Child;
 using platform_test::CoreTest;
 using platform_test::MakeWindow;
-using platform_test::RecordingDriver;
+using platform_test::SpyDriver;
 using platform_test::TempDir;
 
 std::string Probe() { return (BuildDir() / "instance_probe").string(); }
@@ -184,7 +184,7 @@ class PrivateDirTest : public CoreTest {
     setenv("XDG_RUNTIME_DIR", xdg_.c_str(), 1);
     unsetenv("TANVEK_RUNTIME_BASE");
   }
-  RecordingDriver driver;
+  SpyDriver driver;
   TempDir base_{"base"};
   fs::path private_;
   std::string xdg_;

@@ -30,7 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR comman
       if (msg.message == WM_LBUTTONDOWN) {
         x = static_cast<int>(msg.lParam & 0xFFFF);
         y = static_cast<int>((msg.lParam >> 16) & 0xFFFF);
-        std::printf("down %d %d at %u\n", x, y, static_cast<unsigned>(msg.time));
+        std::printf("down %d %d at %u\n", x, y, static_cast<unsigned>(GetTickCount()));
       }
       if (msg.message == WM_KEYDOWN) std::printf("key %u\n", static_cast<unsigned>(msg.wParam));
       TranslateMessage(&msg);

@@ -7,7 +7,7 @@ namespace {
 
 using platform_test::CoreTest;
 using platform_test::MakeWindow;
-using platform_test::RecordingDriver;
+using platform_test::SpyDriver;
 
 class QueueTest : public CoreTest {
  protected:
@@ -15,13 +15,14 @@ class QueueTest : public CoreTest {
     CoreTest::SetUp();
     platform::SetDriver(&driver);
   }
-  RecordingDriver driver;
+  SpyDriver driver;
 };
 
 TEST_F(QueueTest, PostedMessagesComeOutInOrderOnePerCall) {
   HWND window = MakeWindow();
   ASSERT_NE(window, nullptr);
   driver.ticks = 1234;
+  ASSERT_EQ(GetTickCount(), 1234u);  // messages carry the tick count handed out last
   ASSERT_TRUE(PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 100 | (200 << 16)));
   PostQuitMessage(3);
   ASSERT_TRUE(PostMessageW(nullptr, WM_NULL, 7, 8));  // to the thread itself

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/frames.h"
+#include "platform/input.h"
 #include "platform/wince.h"
 
 namespace platform_test {
 
-// A driver that records what the core tells it.
-struct RecordingDriver : platform::Driver {
+// A driver that notes what the core tells it.
+struct SpyDriver : platform::Driver {
   uint32_t ticks = 0;
   int polls = 0;
   int raises = 0;
-  bool foreground = true;
   std::vector<HWND> created;
   std::vector<int> shown;
   std::vector<std::vector<uint16_t>> frames;
@@ -40,7 +41,15 @@ struct RecordingDriver : platform::Driver {
     frameHeight = height;
   }
   void Raise() override { ++raises; }
-  bool IsForeground() override { return foreground; }
+};
+
+// The hash of every frame presented while it is the frame observer.
+struct FrameHashes : platform::FrameObserver {
+  void OnFrame(uint64_t, uint32_t, const platform::FrameView& frame) override {
+    hashes.push_back(hasher.Hash(frame));
+  }
+  platform::FrameHasher hasher;
+  std::vector<uint64_t> hashes;
 };
 
 // Every test starts and ends with a fresh core and no driver.

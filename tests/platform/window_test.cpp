@@ -5,7 +5,7 @@ namespace {
 
 using platform_test::CoreTest;
 using platform_test::MakeWindow;
-using platform_test::RecordingDriver;
+using platform_test::SpyDriver;
 
 class WindowTest : public CoreTest {
  protected:
@@ -13,7 +13,7 @@ class WindowTest : public CoreTest {
     CoreTest::SetUp();
     platform::SetDriver(&driver);
   }
-  RecordingDriver driver;
+  SpyDriver driver;
 };
 
 TEST_F(WindowTest, RegisterClassRefusesMissingAndDuplicateNames) {
@@ -139,9 +139,9 @@ TEST_F(WindowTest, ForegroundWindowIsTheMainWindowWhileTheDriverHasFocus) {
   EXPECT_EQ(GetForegroundWindow(), nullptr) << "no window yet";
   HWND window = MakeWindow();
   EXPECT_EQ(GetForegroundWindow(), window);
-  driver.foreground = false;
+  platform::SetInputActive(false);
   EXPECT_EQ(GetForegroundWindow(), nullptr);
-  driver.foreground = true;
+  platform::SetInputActive(true);
   platform::SetDriver(nullptr);
   EXPECT_EQ(GetForegroundWindow(), nullptr) << "no host, nothing in front";
 }

@@ -14,6 +14,16 @@ void ResetGapi();
 void ResetCrt();
 void ResetModule();
 void ResetInstances();
+void ResetInput();
+void ResetFrames();
+
+// The tick count GetTickCount handed out last (queue.cpp).
+DWORD LastTick();
+
+// GXEndDraw presented a frame; its pixels stay where they are until the next one, or until
+// FrameStoreReleasing, which GAPI calls before it frees or moves the store they lie in.
+void FramePresented(const uint16_t* pixels, int width, int height);
+void FrameStoreReleasing();
 
 // True for a live window of this process (window.cpp).
 bool IsWindowHandle(HWND window);

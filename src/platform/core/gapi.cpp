@@ -52,6 +52,7 @@ bool Arrange(const GXDisplayProperties& p) {
   const int64_t low = std::min({int64_t{0}, dx, dy, dx + dy});
   const int64_t high =
       std::max({dx, dy, dx + dy, width * height * pixelBytes - pixelBytes}) + pixelBytes;
+  internal::FrameStoreReleasing();
   layout.properties = p;
   layout.store.assign(static_cast<size_t>(high - low), 0);
   layout.baseOffset = static_cast<size_t>(-low);
@@ -80,6 +81,7 @@ const GapiCounters& Gapi() { return counters; }
 
 namespace internal {
 void ResetGapi() {
+  FrameStoreReleasing();
   screen = ScreenConfig{};
   counters = GapiCounters{};
   open = false;
@@ -110,6 +112,7 @@ int GXCloseDisplay() {
   const bool wasOpen = open;
   open = false;
   counters.drawing = false;
+  internal::FrameStoreReleasing();
   layout = Layout{};
   haveLayout = false;
   return wasOpen ? 1 : 0;
@@ -141,10 +144,14 @@ int GXEndDraw() {
     // The device's own layout: the driver reads the frame buffer as it stands, with no copy.
     frame = reinterpret_cast<const uint16_t*>(base);
   } else {
-    packed.resize(static_cast<size_t>(width) * height);
+    if (packed.size() != static_cast<size_t>(width) * height) {
+      internal::FrameStoreReleasing();
+      packed.resize(static_cast<size_t>(width) * height);
+    }
     ReadPitched(base, p, width, height);
     frame = packed.data();
   }
+  internal::FramePresented(frame, width, height);
   if (CurrentDriver() != nullptr) CurrentDriver()->PresentFrame(frame, width, height);
   return 1;
 }

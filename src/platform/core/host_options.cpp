@@ -7,6 +7,48 @@ namespace platform {
 
 namespace {
 
+constexpr int kMaxScale = 8;
+
+// The one table of options: the parser, --help and the README's list all follow it.
+struct Option {
+  const char* name;
+  const char* value;  // the value's placeholder, or null for a flag
+  const char* help;
+  std::string HostOptions::*text;  // where a text value goes, or null
+  bool HostOptions::*flag;         // where a flag goes, or null
+};
+
+const Option kOptions[] = {
+    {"--scale", "N",
+     "window scale, a whole number from 1 to 8 (default: the largest that fits the desktop, at "
+     "most 4)",
+     nullptr, nullptr},
+    {"--fullscreen", nullptr, "start full screen", nullptr, &HostOptions::fullscreen},
+    {"--screenshot", "FILE",
+     "at exit, write the last frame shown, as the player sees it, to FILE (PNG)",
+     &HostOptions::screenshot, nullptr},
+    {"--headless", nullptr,
+     "no window: a virtual clock, input from a script, frames kept in memory", nullptr,
+     &HostOptions::headless},
+    {"--script", "FILE", "the headless input script (needs --headless)", &HostOptions::script,
+     nullptr},
+    {"--record", "FILE", "write a recording of the run to FILE", &HostOptions::record, nullptr},
+    {"--replay", "FILE",
+     "play the recording in FILE again (in a window at its pace, headless as fast as it goes)",
+     &HostOptions::replay, nullptr},
+    {"--frame-hashes", "FILE",
+     "write the hash of every presented frame to FILE, one line per frame",
+     &HostOptions::frameHashes, nullptr},
+    {"--help", nullptr, "the options", nullptr, &HostOptions::help},
+};
+
+const Option* Find(const std::string& name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return name == "-h" ? Find("--help") : nullptr;
+}
+
 // The value of an option that takes one: the next argument, or after '=' in --name=value.
 bool TakeValue(int argc, char** argv, int& i, const char* inlineValue, const std::string& name,
                std::string& value, std::string& error) {
@@ -20,6 +62,38 @@ bool TakeValue(int argc, char** argv, int& i, const char* inlineValue, const std
   }
   if (value.empty()) {
     error = "option " + name + " needs a non-empty value";
+    return false;
+  }
+  return true;
+}
+
+bool ParseScale(const std::string& value, int& scale, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(value.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || value[0] == '-' || value[0] == '+' || value[0] == ' ' ||
+      parsed < 1 || parsed > kMaxScale) {
+    error = "option --scale needs a whole number from 1 to 8, not '" + value + "'";
+    return false;
+  }
+  scale = static_cast<int>(parsed);
+  return true;
+}
+
+// Options that cannot go together, or need another.
+bool CheckCombination(const HostOptions& options, std::string& error) {
+  if (!options.script.empty() && !options.headless) {
+    error = "option --script needs --headless";
+    return false;
+  }
+  if (!options.replay.empty() && !options.record.empty()) {
+    error = "options --replay and --record cannot go together";
+    return false;
+  }
+  if (!options.replay.empty() && !options.script.empty()) {
+    error =
+        "options --replay and --script cannot go together: a replay takes its input from "
+        "the recording";
     return false;
   }
   return true;
@@ -48,46 +122,46 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
       name = argument.substr(0, equals);
       inlineValue = argv[i] + equals + 1;
     }
-    const bool takesValue = name == "--script" || name == "--screenshot" || name == "--scale";
-    if (inlineValue != nullptr && !takesValue) {
-      error = "option " + name + " takes no value";
+    const Option* option = Find(name);
+    if (option == nullptr) {
+      if (argument.rfind("-", 0) == 0) {
+        error = "unknown option '" + name + "'";
+      } else {
+        error = "unexpected argument '" + argument + "' (the game's own arguments follow --)";
+      }
       return false;
     }
-    if (name == "--headless") {
-      options.headless = true;
-    } else if (name == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--script") {
-      if (!TakeValue(argc, argv, i, inlineValue, name, options.script, error)) return false;
-    } else if (name == "--screenshot") {
-      if (!TakeValue(argc, argv, i, inlineValue, name, options.screenshot, error)) return false;
-    } else if (name == "--scale") {
-      std::string value;
-      if (!TakeValue(argc, argv, i, inlineValue, name, value, error)) return false;
-      char* end = nullptr;
-      errno = 0;
-      const long scale = std::strtol(value.c_str(), &end, 10);
-      if (errno != 0 || *end != 0 || value[0] == '-' || value[0] == '+' || value[0] == ' ' ||
-          scale < 1 || scale > 8) {
-        error = "option --scale needs a whole number from 1 to 8, not '" + value + "'";
+    if (option->value == nullptr) {
+      if (inlineValue != nullptr) {
+        error = "option " + name + " takes no value";
         return false;
       }
-      options.scale = static_cast<int>(scale);
-    } else if (argument.rfind("-", 0) == 0) {
-      error = "unknown option '" + name + "'";
-      return false;
-    } else {
-      error = "unexpected argument '" + argument + "' (the game's own arguments follow --)";
+      options.*(option->flag) = true;
+      continue;
+    }
+    std::string value;
+    if (!TakeValue(argc, argv, i, inlineValue, name, value, error)) return false;
+    if (option->text != nullptr) {
+      options.*(option->text) = value;
+    } else if (!ParseScale(value, options.scale, error)) {
       return false;
     }
   }
-  if (!options.script.empty() && !options.headless) {
-    error = "option --script needs --headless";
-    return false;
+  return CheckCombination(options, error);
+}
+
+std::string HostUsage() {
+  std::string usage = "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n";
+  for (const Option& option : kOptions) {
+    std::string left = std::string("  ") + option.name;
+    if (option.value != nullptr) left += std::string(" ") + option.value;
+    if (left.size() < 22)
+      left.resize(22, ' ');
+    else
+      left += "  ";
+    usage += left + option.help + "\n";
   }
-  return true;
+  return usage;
 }
 
 }  // namespace platform

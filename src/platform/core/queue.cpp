@@ -10,6 +10,8 @@ namespace {
 
 Driver* driver = nullptr;
 std::deque<MSG> queue;
+// The tick count GetTickCount handed out last: the time stamp of messages posted after it.
+DWORD lastTick = 0;
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
   if (window != nullptr && msg.hwnd != window) return false;
@@ -23,7 +25,7 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool front = 
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  msg.time = GetTickCount();
+  msg.time = lastTick;
   if (front) {
     queue.push_front(msg);
   } else {
@@ -74,14 +76,24 @@ void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace internal {
-void ResetQueue() { queue.clear(); }
+DWORD LastTick() { return lastTick; }
+
+void ResetQueue() {
+  queue.clear();
+  lastTick = 0;
+}
 }  // namespace internal
 
 }  // namespace platform
 
 using platform::driver;
 
-DWORD GetTickCount() { return driver != nullptr ? driver->Ticks() : 0; }
+DWORD GetTickCount() {
+  // The driver is asked once for each tick count the game takes, and for nothing else, so a
+  // recording of its answers is a recording of the game's time.
+  platform::lastTick = driver != nullptr ? driver->Ticks() : 0;
+  return platform::lastTick;
+}
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // A null window posts to the thread itself, as Win32 does.

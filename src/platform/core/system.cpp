@@ -35,6 +35,8 @@ void ResetCore() {
   internal::ResetGapi();
   internal::ResetCrt();
   internal::ResetModule();
+  internal::ResetInput();
+  internal::ResetFrames();
   lastError = ERROR_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/driver.h"
+#include "platform/input.h"
 
 namespace platform {
 
@@ -242,7 +243,8 @@ BOOL SetForegroundWindow(HWND window) {
 }
 
 HWND GetForegroundWindow() {
-  Driver* driver = CurrentDriver();
-  if (mainWindow == nullptr || driver == nullptr || !driver->IsForeground()) return nullptr;
+  // The translator's view of focus is the game's: it changes only with the activation
+  // messages it posts, so a replay of the same input sees the same foreground window.
+  if (mainWindow == nullptr || CurrentDriver() == nullptr || !InputActive()) return nullptr;
   return mainWindow;
 }

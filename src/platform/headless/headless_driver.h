@@ -1,5 +1,5 @@
-// A driver without a window: a virtual clock, input injected at chosen ticks, frames kept.
-// Same input, same run: every frame is bit-identical from one run to the next.
+// A driver without a window: a virtual clock, input injected at chosen ticks. Same input, same
+// run: every frame is bit-identical from one run to the next.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/input.h"
 
 namespace platform {
 
@@ -51,17 +52,11 @@ class HeadlessDriver : public Driver {
   // that cannot be read or a line that cannot be understood; nothing is scheduled then.
   bool LoadScript(const std::string& path, std::string& error);
 
-  void SetForeground(bool foreground) { foreground_ = foreground; }
+  // Puts the window in or out of the foreground without a message, as a test's set-up.
+  void SetForeground(bool foreground);
 
   // Frames handed to GXEndDraw.
   size_t FrameCount() const { return frameCount_; }
-  const std::vector<uint16_t>& LatestFrame() const { return latest_; }
-  int FrameWidth() const { return width_; }
-  int FrameHeight() const { return height_; }
-  // A 64-bit FNV-1a hash of each frame, in order.
-  const std::vector<uint64_t>& FrameHashes() const { return hashes_; }
-  // The latest frame as the player sees it (native x up, native y right), as PNG.
-  bool SaveScreenshot(const std::string& path, std::string& error) const;
 
   int RaiseCount() const { return raises_; }
 
@@ -70,7 +65,6 @@ class HeadlessDriver : public Driver {
   void Poll() override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override;
-  bool IsForeground() override { return foreground_; }
 
  private:
   struct Pending {
@@ -81,23 +75,14 @@ class HeadlessDriver : public Driver {
   uint32_t Elapsed() const { return tick_ - startTick_; }
   void FireDue();
   void Fire(const HostEvent& event);
-  void PostKey(bool down, uint32_t key);
 
   uint32_t startTick_;
   uint32_t tick_;
   uint32_t stepPerPoll_;
   uint32_t timeLimit_ = 0;
-  bool closed_ = false;
-  bool foreground_ = true;
-  bool stylusHeld_ = false;
-  bool altHeld_ = false;
   uint64_t nextOrder_ = 0;
   std::vector<Pending> pending_;  // kept sorted by (offset, order)
-  std::vector<uint16_t> latest_;
-  int width_ = 0;
-  int height_ = 0;
   size_t frameCount_ = 0;
-  std::vector<uint64_t> hashes_;
   int raises_ = 0;
 };
 

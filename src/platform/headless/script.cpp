@@ -42,6 +42,7 @@
 #include <sstream>
 
 #include "platform/headless/headless_driver.h"
+#include "platform/input.h"
 
 namespace platform {
 
@@ -69,47 +70,6 @@ bool ParseCoordinate(const std::string& text, int32_t& value) {
   }
   value = static_cast<int32_t>(result);
   return true;
-}
-
-bool ParseKey(const std::string& text, uint32_t& key) {
-  static const struct {
-    const char* name;
-    WPARAM key;
-  } kNames[] = {{"space", VK_SPACE}, {"return", VK_RETURN},   {"escape", VK_ESCAPE},
-                {"back", VK_BACK},   {"tab", VK_TAB},         {"left", VK_LEFT},
-                {"up", VK_UP},       {"right", VK_RIGHT},     {"down", VK_DOWN},
-                {"shift", VK_SHIFT}, {"control", VK_CONTROL}, {"alt", VK_MENU},
-                {"f10", VK_F10}};
-  if (text.size() == 1 &&
-      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9'))) {
-    key = static_cast<uint32_t>(text[0]);
-    return true;
-  }
-  if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') {
-    key = static_cast<uint32_t>(text[0] - 'a' + 'A');
-    return true;
-  }
-  for (const auto& entry : kNames) {
-    if (text == entry.name) {
-      key = static_cast<uint32_t>(entry.key);
-      return true;
-    }
-  }
-  uint32_t number = 0;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str() + 2, &end, 16);
-    if (*end != 0 || text[2] == '-' || text[2] == '+' || text[2] == ' ' || value > 0xFF) {
-      return false;
-    }
-    key = static_cast<uint32_t>(value);
-    return true;
-  }
-  if (ParseUnsigned(text, number) && number <= 0xFF) {
-    key = number;
-    return true;
-  }
-  return false;
 }
 
 // Cuts a comment: '#' at the start or after a blank.
@@ -174,7 +134,7 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
                    : command == "up" ? HostEvent::Kind::StylusUp
                                      : HostEvent::Kind::StylusMove;
     } else if (command == "keydown" || command == "keyup" || command == "key") {
-      if (arguments.size() != 1 || !ParseKey(arguments[0], event.key)) {
+      if (arguments.size() != 1 || !ParseKeyName(arguments[0], event.key)) {
         return fail(command + " needs one key (a letter, a digit, a number or a key name)");
       }
       event.kind = command == "keyup" ? HostEvent::Kind::KeyUp : HostEvent::Kind::KeyDown;

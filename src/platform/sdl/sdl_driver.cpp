@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frames.h"
+#include "platform/input.h"
 #include "platform/landscape.h"
 #include "platform/sdl/window_mapping.h"
 
@@ -30,18 +32,15 @@ using sdl::Viewport;
 
 constexpr char kWindowTitle[] = "Tanvek";
 constexpr int kDefaultRefreshHz = 60;
-// Win32 key-message lParam bits: repeat count 1, Alt held, key down before, key released.
-constexpr uint32_t kKeyRepeatOne = 1;
-constexpr uint32_t kKeyContextAlt = 1u << 29;
-constexpr uint32_t kKeyPreviousDown = 1u << 30;
-constexpr uint32_t kKeyTransitionUp = 1u << 31;
 // Frames that stop changing (menu, explosion, pause) are still shown this long after their
 // last change; while playing, a new frame comes every step and is shown right after it.
 constexpr uint32_t kSettleMs = 8;
 
 class SdlDriver final : public Driver {
  public:
-  SdlDriver(SDL_Window* window, int scale, bool fullscreen);
+  // A replaying window takes its input from the recording: of the player's input it obeys only
+  // closing the window and Alt+Enter.
+  SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying);
   ~SdlDriver() override;
 
   uint32_t Ticks() override { return SDL_GetTicks(); }
@@ -50,9 +49,6 @@ class SdlDriver final : public Driver {
   void WindowShown(int showCommand) override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override;
-  bool IsForeground() override { return focused_ && shown_ && !minimised_; }
-
-  bool SaveScreenshot(const std::string& path, std::string& error) const;
 
  private:
   enum class StylusOwner { None, Mouse, Finger };
@@ -60,8 +56,8 @@ class SdlDriver final : public Driver {
   bool HandleEvent(const SDL_Event& event);
   bool HandleWindowEvent(const SDL_WindowEvent& event);
   bool HandleKey(const SDL_KeyboardEvent& event);
-  void RequestQuit();
   void UpdateActivation();
+  void Feed(const HostInput& input);
   void ToggleFullscreen();
   void Show();
   void UpdateRefreshInterval();
@@ -70,7 +66,7 @@ class SdlDriver final : public Driver {
   int PictureHeight() const { return frameWidth_ > 0 ? frameWidth_ : sdl::kLandscapeHeight; }
   NativePoint WindowPointToNative(double windowX, double windowY) const;
   NativePoint FingerToNative(float normalizedX, float normalizedY) const;
-  void PostStylus(UINT message, WPARAM keys, NativePoint point);
+  void FeedStylus(HostInput::Kind kind, NativePoint point);
 
   // Presentation.
   void MaybeShow(bool justChanged);
@@ -91,6 +87,7 @@ class SdlDriver final : public Driver {
   uint32_t windowId_;
   int scale_;
   bool startFullscreen_;
+  bool replaying_;
   bool fullscreen_ = false;
 
   // Window state, as the window system last told it.
@@ -98,11 +95,9 @@ class SdlDriver final : public Driver {
   bool shown_ = false;
   bool focused_ = false;
   bool minimised_ = false;
-  bool active_ = false;  // what the queued activation messages last said
-  bool quitPosted_ = false;
+  bool active_ = false;  // what the translator was last told
 
-  StylusOwner stylus_ = StylusOwner::None;
-  NativePoint lastStylus_;  // where the stylus was last reported
+  StylusOwner stylus_ = StylusOwner::None;  // which device holds the stylus down
   SDL_FingerID finger_ = 0;
 
   // The latest frame handed over, native orientation, and its landscape picture.
@@ -153,14 +148,17 @@ class SdlDriver final : public Driver {
   uint64_t raises_ = 0;
 };
 
-SdlDriver::SdlDriver(SDL_Window* window, int scale, bool fullscreen)
+SdlDriver::SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying)
     : window_(window),
       windowId_(SDL_GetWindowID(window)),
       scale_(scale),
       startFullscreen_(fullscreen),
+      replaying_(replaying),
       countsPerMs_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0),
       started_(SDL_GetPerformanceCounter()) {
   UpdateRefreshInterval();
+  // The window is not the foreground window until the window system shows and focuses it.
+  SetInputActive(false);
   // Find where the millisecond boundaries of SDL_GetTicks fall on the performance counter
   // (the two read the same clock), so that Poll can sleep up to the next one. A change of the
   // count is at most two milliseconds away.
@@ -228,32 +226,23 @@ void SdlDriver::ToggleFullscreen() {
   needRedraw_ = true;
 }
 
-void SdlDriver::RequestQuit() {
-  // The original window kept the default window procedure, so closing it posted no quit
-  // message and left a process without a window spinning for ever; here closing the window
-  // (its close button, the window manager, SIGINT or SIGTERM) ends the run like "Quit".
-  if (quitPosted_) return;
-  quitPosted_ = true;
-  PostQuitMessage(0);
+void SdlDriver::Feed(const HostInput& input) {
+  // While replaying, the game's input comes from the recording; only closing the window
+  // (its close button, the window manager, SIGINT or SIGTERM) still ends the run.
+  if (replaying_ && input.kind != HostInput::Kind::Close) return;
+  FeedInput(input);
 }
 
 void SdlDriver::UpdateActivation() {
-  const bool active = IsForeground();
+  const bool active = focused_ && shown_ && !minimised_;
   if (active == active_) return;
   active_ = active;
   if (active) {
-    PostHostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
-    PostHostMessage(WM_SETFOCUS, 0, 0);
+    Feed(HostInput{.kind = HostInput::Kind::FocusGained});
   } else {
-    // The high word of wParam tells a minimised window, as on Win32.
-    PostHostMessage(WM_ACTIVATE, WA_INACTIVE | (minimised_ ? 0x10000u : 0u), 0);
-    PostHostMessage(WM_KILLFOCUS, 0, 0);
-    // A press still held when the window loses focus may never see its release: the player's
-    // hand has left the game, so lift the stylus here, and the next press gets through.
-    if (stylus_ != StylusOwner::None) {
-      stylus_ = StylusOwner::None;
-      PostStylus(WM_LBUTTONUP, 0, lastStylus_);
-    }
+    // Losing focus lifts a held stylus (the translator does it), whichever device held it.
+    stylus_ = StylusOwner::None;
+    Feed(HostInput{.kind = HostInput::Kind::FocusLost, .minimised = minimised_});
   }
 }
 
@@ -275,9 +264,8 @@ NativePoint SdlDriver::FingerToNative(float normalizedX, float normalizedY) cons
                              static_cast<double>(normalizedY) * windowHeight);
 }
 
-void SdlDriver::PostStylus(UINT message, WPARAM keys, NativePoint point) {
-  lastStylus_ = point;
-  PostHostMessage(message, keys, static_cast<LPARAM>(sdl::StylusLParam(point)));
+void SdlDriver::FeedStylus(HostInput::Kind kind, NativePoint point) {
+  Feed(HostInput{.kind = kind, .x = point.x, .y = point.y});
 }
 
 bool SdlDriver::HandleKey(const SDL_KeyboardEvent& event) {
@@ -288,19 +276,10 @@ bool SdlDriver::HandleKey(const SDL_KeyboardEvent& event) {
   if (down && alt && event.repeat == 0 && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
     ToggleFullscreen();
   }
-  // Keys held with Alt, and F10, are system keys: the game's loop never sees them.
-  const bool system = alt || key == SDLK_F10;
-  UINT message;
-  if (down) {
-    message = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
-  } else {
-    message = system ? WM_SYSKEYUP : WM_KEYUP;
-  }
-  uint32_t flags = kKeyRepeatOne;
-  if ((event.keysym.mod & KMOD_ALT) != 0) flags |= kKeyContextAlt;
-  if (!down || event.repeat != 0) flags |= kKeyPreviousDown;
-  if (!down) flags |= kKeyTransitionUp;
-  PostHostMessage(message, sdl::VirtualKeyFromSdl(key), static_cast<LPARAM>(flags));
+  Feed(HostInput{.kind = down ? HostInput::Kind::KeyDown : HostInput::Kind::KeyUp,
+                 .key = sdl::VirtualKeyFromSdl(key),
+                 .alt = (event.keysym.mod & KMOD_ALT) != 0,
+                 .repeat = event.repeat != 0});
   return true;
 }
 
@@ -308,7 +287,7 @@ bool SdlDriver::HandleWindowEvent(const SDL_WindowEvent& event) {
   if (event.windowID != windowId_) return false;
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      RequestQuit();
+      Feed(HostInput{.kind = HostInput::Kind::Close});
       return true;
     case SDL_WINDOWEVENT_SHOWN:
       shown_ = true;
@@ -352,7 +331,7 @@ bool SdlDriver::HandleWindowEvent(const SDL_WindowEvent& event) {
 bool SdlDriver::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      RequestQuit();
+      Feed(HostInput{.kind = HostInput::Kind::Close});
       return true;
     case SDL_WINDOWEVENT:
       return HandleWindowEvent(event.window);
@@ -366,7 +345,7 @@ bool SdlDriver::HandleEvent(const SDL_Event& event) {
         return false;
       }
       stylus_ = StylusOwner::Mouse;
-      PostStylus(WM_LBUTTONDOWN, MK_LBUTTON, WindowPointToNative(event.button.x, event.button.y));
+      FeedStylus(HostInput::Kind::StylusDown, WindowPointToNative(event.button.x, event.button.y));
       return true;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
@@ -374,27 +353,27 @@ bool SdlDriver::HandleEvent(const SDL_Event& event) {
         return false;
       }
       stylus_ = StylusOwner::None;
-      PostStylus(WM_LBUTTONUP, 0, WindowPointToNative(event.button.x, event.button.y));
+      FeedStylus(HostInput::Kind::StylusUp, WindowPointToNative(event.button.x, event.button.y));
       return true;
     case SDL_MOUSEMOTION:
       // A stylus moves only while it touches the screen: no hovering moves.
       if (event.motion.which == SDL_TOUCH_MOUSEID || stylus_ != StylusOwner::Mouse) return false;
-      PostStylus(WM_MOUSEMOVE, MK_LBUTTON, WindowPointToNative(event.motion.x, event.motion.y));
+      FeedStylus(HostInput::Kind::StylusMove, WindowPointToNative(event.motion.x, event.motion.y));
       return true;
     case SDL_FINGERDOWN:
       if (stylus_ != StylusOwner::None) return false;
       stylus_ = StylusOwner::Finger;
       finger_ = event.tfinger.fingerId;
-      PostStylus(WM_LBUTTONDOWN, MK_LBUTTON, FingerToNative(event.tfinger.x, event.tfinger.y));
+      FeedStylus(HostInput::Kind::StylusDown, FingerToNative(event.tfinger.x, event.tfinger.y));
       return true;
     case SDL_FINGERUP:
       if (stylus_ != StylusOwner::Finger || event.tfinger.fingerId != finger_) return false;
       stylus_ = StylusOwner::None;
-      PostStylus(WM_LBUTTONUP, 0, FingerToNative(event.tfinger.x, event.tfinger.y));
+      FeedStylus(HostInput::Kind::StylusUp, FingerToNative(event.tfinger.x, event.tfinger.y));
       return true;
     case SDL_FINGERMOTION:
       if (stylus_ != StylusOwner::Finger || event.tfinger.fingerId != finger_) return false;
-      PostStylus(WM_MOUSEMOVE, MK_LBUTTON, FingerToNative(event.tfinger.x, event.tfinger.y));
+      FeedStylus(HostInput::Kind::StylusMove, FingerToNative(event.tfinger.x, event.tfinger.y));
       return true;
     default:
       return false;
@@ -565,11 +544,6 @@ void SdlDriver::Render() {
   needRedraw_ = false;
 }
 
-bool SdlDriver::SaveScreenshot(const std::string& path, std::string& error) const {
-  return WriteLandscapePng(path, frame_.empty() ? nullptr : frame_.data(), frameWidth_,
-                           frameHeight_, error);
-}
-
 void SdlDriver::WriteStats() const {
   const char* path = std::getenv("TANVEK_STATS");
   if (path == nullptr || *path == '\0') return;
@@ -645,16 +619,7 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlDriver>(window, scale, options.fullscreen);
-}
-
-bool SaveSdlScreenshot(Driver& driver, const std::string& path, std::string& error) {
-  auto* sdlDriver = dynamic_cast<SdlDriver*>(&driver);
-  if (sdlDriver == nullptr) {
-    error = path + ": not a window driver";
-    return false;
-  }
-  return sdlDriver->SaveScreenshot(path, error);
+  return std::make_unique<SdlDriver>(window, scale, options.fullscreen, !options.replay.empty());
 }
 
 }  // namespace platform

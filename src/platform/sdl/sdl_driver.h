@@ -13,7 +13,4 @@ namespace platform {
 // Null, with error set to one line, when no window can be opened (no display server).
 std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string& error);
 
-// Writes the driver's last frame in landscape as PNG (the screenshot option).
-bool SaveSdlScreenshot(Driver& driver, const std::string& path, std::string& error);
-
 }  // namespace platform

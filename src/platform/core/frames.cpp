@@ -1,0 +1,127 @@
+// The last presented frame, frame hashes, and the frame-hash file.
+#include "platform/frames.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+
+#include "platform/core/core_internal.h"
+#include "platform/landscape.h"
+
+namespace platform {
+
+namespace {
+
+FrameView last;
+// The last frame's pixels, once the store they lay in is about to go.
+std::vector<uint16_t> kept;
+uint64_t presented = 0;
+FrameObserver* observer = nullptr;
+
+}  // namespace
+
+FrameView LastFrame() { return last; }
+
+std::vector<uint16_t> LastFramePixels() {
+  if (last.pixels == nullptr) return {};
+  return std::vector<uint16_t>(last.pixels,
+                               last.pixels + static_cast<size_t>(last.width) * last.height);
+}
+uint64_t FramesPresented() { return presented; }
+void SetFrameObserver(FrameObserver* newObserver) { observer = newObserver; }
+
+bool SaveLastFrame(const std::string& path, std::string& error) {
+  return WriteLandscapePng(path, last.pixels, last.width, last.height, error);
+}
+
+uint64_t FrameHash(const uint16_t* pixels, size_t count) {
+  // Four pixels to a 64-bit word, the first in the low bits whatever the host's byte order;
+  // each word is folded in with a multiply, and the end is mixed so that every bit counts.
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint64_t word = uint64_t{pixels[i]} | (uint64_t{pixels[i + 1]} << 16) |
+                          (uint64_t{pixels[i + 2]} << 32) | (uint64_t{pixels[i + 3]} << 48);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  for (; i < count; ++i) hash = (hash ^ pixels[i]) * 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+uint64_t FrameHasher::Hash(const FrameView& frame) {
+  const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  // Most passes present the frame they presented before; comparing is cheaper than hashing.
+  if (have_ && frame.width == width_ && frame.height == height_ &&
+      std::memcmp(previous_.data(), frame.pixels, count * sizeof(uint16_t)) == 0) {
+    return hash_;
+  }
+  previous_.assign(frame.pixels, frame.pixels + count);
+  width_ = frame.width;
+  height_ = frame.height;
+  hash_ = FrameHash(frame.pixels, count);
+  have_ = true;
+  return hash_;
+}
+
+FrameHashWriter::~FrameHashWriter() {
+  std::string ignored;
+  Close(ignored);
+}
+
+bool FrameHashWriter::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    error = path + ": cannot create: " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+bool FrameHashWriter::Close(std::string& error) {
+  if (file_ == nullptr) return true;
+  const bool written = std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!written || !closed) {
+    error = path_ + ": cannot write the frame hashes";
+    return false;
+  }
+  return true;
+}
+
+void FrameHashWriter::OnFrame(uint64_t index, uint32_t tick, const FrameView& frame) {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "%" PRIu64 " %" PRIu32 " %016" PRIx64 "\n", index, tick, hasher_.Hash(frame));
+}
+
+namespace internal {
+
+void FramePresented(const uint16_t* pixels, int width, int height) {
+  last = FrameView{pixels, width, height};
+  if (observer != nullptr) observer->OnFrame(presented, LastTick(), last);
+  ++presented;
+}
+
+void FrameStoreReleasing() {
+  if (last.pixels == nullptr || last.pixels == kept.data()) return;
+  kept.assign(last.pixels, last.pixels + static_cast<size_t>(last.width) * last.height);
+  last.pixels = kept.data();
+}
+
+void ResetFrames() {
+  last = FrameView{};
+  kept.clear();
+  presented = 0;
+  observer = nullptr;
+}
+
+}  // namespace internal
+
+}  // namespace platform

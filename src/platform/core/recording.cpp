@@ -1,0 +1,514 @@
+// Recording a run and playing it again: the file format is described in platform/recording.h.
+#include "platform/recording.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+constexpr char kVersionLine[] = "tanvek-recording 1";
+// Idle tokens per line, so that a line stays short enough to read and diff.
+constexpr size_t kTokensPerLine = 12;
+
+const struct {
+  HostInput::Kind kind;
+  const char* name;
+} kInputNames[] = {
+    {HostInput::Kind::StylusDown, "down"},
+    {HostInput::Kind::StylusUp, "up"},
+    {HostInput::Kind::StylusMove, "move"},
+    {HostInput::Kind::KeyDown, "keydown"},
+    {HostInput::Kind::KeyUp, "keyup"},
+    {HostInput::Kind::FocusLost, "focus-lost"},
+    {HostInput::Kind::FocusGained, "focus-gained"},
+    {HostInput::Kind::Close, "close"},
+};
+
+std::string InputLine(const HostInput& input) {
+  std::string line;
+  for (const auto& entry : kInputNames) {
+    if (entry.kind == input.kind) line = entry.name;
+  }
+  switch (input.kind) {
+    case HostInput::Kind::StylusDown:
+    case HostInput::Kind::StylusUp:
+    case HostInput::Kind::StylusMove:
+      line += ' ' + std::to_string(input.x) + ' ' + std::to_string(input.y);
+      break;
+    case HostInput::Kind::KeyDown:
+    case HostInput::Kind::KeyUp:
+      line += ' ' + KeyName(input.key);
+      if (input.alt) line += " alt";
+      if (input.repeat) line += " repeat";
+      break;
+    case HostInput::Kind::FocusLost:
+      if (input.minimised) line += " minimised";
+      break;
+    case HostInput::Kind::FocusGained:
+    case HostInput::Kind::Close:
+      break;
+  }
+  return line;
+}
+
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (result > (limit - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
+}
+
+bool ParseStep(const std::string& text, uint32_t& step) {
+  uint64_t value = 0;
+  if (!ParseNumber(text, 0xFFFFFFFFull, value)) return false;
+  step = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool ParseCoordinate(const std::string& text, int32_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  uint64_t magnitude = 0;
+  if (!ParseNumber(negative ? text.substr(1) : text, negative ? 0x80000000ull : 0x7FFFFFFFull,
+                   magnitude)) {
+    return false;
+  }
+  value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                        : static_cast<int64_t>(magnitude));
+  return true;
+}
+
+// One idle token: N, NxD/E/..., or Nx-.
+bool ParseIdleToken(const std::string& token, RecordedItem& item) {
+  item.kind = RecordedItem::Kind::Idle;
+  const size_t x = token.find('x');
+  if (!ParseNumber(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
+  if (x == std::string::npos) {
+    item.steps = {1};
+    return true;
+  }
+  const std::string shape = token.substr(x + 1);
+  if (shape == "-") return true;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = shape.find('/', start);
+    uint32_t step = 0;
+    if (!ParseStep(shape.substr(start, slash - start), step)) return false;
+    item.steps.push_back(step);
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// The items of one line after the first two; false with what is wrong.
+bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedItem>& items,
+                   std::string& what) {
+  const std::string& verb = words[0];
+  const size_t arguments = words.size() - 1;
+  RecordedItem item;
+  if (verb == "poll" && arguments == 0) {
+    item.kind = RecordedItem::Kind::Poll;
+    items.push_back(item);
+    return true;
+  }
+  if (verb == "tick") {
+    if (arguments != 1 || words[1].size() < 2 || words[1][0] != '+' ||
+        !ParseStep(words[1].substr(1), item.step)) {
+      what = "a tick line needs one step, +D";
+      return false;
+    }
+    item.kind = RecordedItem::Kind::Tick;
+    items.push_back(item);
+    return true;
+  }
+  if (verb == "idle") {
+    if (arguments == 0) {
+      what = "an idle line needs at least one run of passes";
+      return false;
+    }
+    for (size_t i = 1; i < words.size(); ++i) {
+      RecordedItem run;
+      if (!ParseIdleToken(words[i], run)) {
+        what = "bad run of idle passes '" + words[i] + "'";
+        return false;
+      }
+      items.push_back(run);
+    }
+    return true;
+  }
+  item.kind = RecordedItem::Kind::Input;
+  bool known = false;
+  for (const auto& entry : kInputNames) {
+    if (verb == entry.name) {
+      item.input.kind = entry.kind;
+      known = true;
+    }
+  }
+  if (!known) {
+    what = "unknown item '" + verb + "'";
+    return false;
+  }
+  HostInput& input = item.input;
+  switch (input.kind) {
+    case HostInput::Kind::StylusDown:
+    case HostInput::Kind::StylusUp:
+    case HostInput::Kind::StylusMove:
+      if (arguments != 2 || !ParseCoordinate(words[1], input.x) ||
+          !ParseCoordinate(words[2], input.y)) {
+        what = verb + " needs two whole numbers, X and Y";
+        return false;
+      }
+      break;
+    case HostInput::Kind::KeyDown:
+    case HostInput::Kind::KeyUp:
+      if (arguments < 1 || !ParseKeyName(words[1], input.key)) {
+        what = verb + " needs a key";
+        return false;
+      }
+      for (size_t i = 2; i < words.size(); ++i) {
+        if (words[i] == "alt" && !input.alt) {
+          input.alt = true;
+        } else if (words[i] == "repeat" && !input.repeat &&
+                   input.kind == HostInput::Kind::KeyDown) {
+          input.repeat = true;
+        } else {
+          what = "unexpected '" + words[i] + "' after the key";
+          return false;
+        }
+      }
+      break;
+    case HostInput::Kind::FocusLost:
+      if (arguments > 1 || (arguments == 1 && words[1] != "minimised")) {
+        what = "focus-lost takes only 'minimised'";
+        return false;
+      }
+      input.minimised = arguments == 1;
+      break;
+    case HostInput::Kind::FocusGained:
+    case HostInput::Kind::Close:
+      if (arguments != 0) {
+        what = verb + " takes nothing after it";
+        return false;
+      }
+      break;
+  }
+  items.push_back(item);
+  return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream stream(line);
+  std::string word;
+  while (stream >> word) words.push_back(word);
+  return words;
+}
+
+// A line's text for a message: printable characters, at most a screen's width.
+std::string Quoted(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, 60)) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  if (text.size() > 60) out += "...";
+  return out;
+}
+
+}  // namespace
+
+bool LoadRecording(const std::string& path, Recording& recording, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  Recording result;
+  std::string text;
+  int number = 0;
+  bool sawForeground = false;
+  bool ended = false;
+  while (std::getline(file, text)) {
+    ++number;
+    const auto fail = [&](const std::string& what) {
+      error = path + ":" + std::to_string(number) + ": " + what;
+      return false;
+    };
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (number == 1) {
+      if (text != kVersionLine) {
+        if (text.rfind("tanvek-recording ", 0) == 0) {
+          return fail("a recording of another version ('" + Quoted(text) + "'; this game reads " +
+                      kVersionLine + ")");
+        }
+        return fail("not a recording (the first line is not '" + std::string(kVersionLine) + "')");
+      }
+      continue;
+    }
+    if (text.empty() || text[0] == '#') continue;
+    if (ended) return fail("something after the end line");
+    const std::vector<std::string> words = Words(text);
+    if (words.empty()) continue;
+    if (words[0] == "end" && words.size() == 1) {
+      ended = true;
+      continue;
+    }
+    if (words[0] == "foreground") {
+      if (sawForeground || !result.items.empty()) return fail("foreground comes once, first");
+      if (words.size() != 2 || (words[1] != "0" && words[1] != "1")) {
+        return fail("foreground needs 0 or 1");
+      }
+      result.foreground = words[1] == "1";
+      sawForeground = true;
+      continue;
+    }
+    if (!sawForeground) return fail("the foreground line is missing");
+    const size_t before = result.items.size();
+    std::string what;
+    if (!ParseItemLine(words, result.items, what)) return fail(what + ": " + Quoted(text));
+    for (size_t i = before; i < result.items.size(); ++i) result.items[i].line = number;
+  }
+  if (file.bad()) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  if (number == 0) {
+    error = path + ": empty, not a recording";
+    return false;
+  }
+  if (!ended) {
+    error = path + ":" + std::to_string(number) + ": cut short (no end line)";
+    return false;
+  }
+  recording = std::move(result);
+  return true;
+}
+
+// Recording.
+
+RecordingDriver::RecordingDriver(Driver& inner) : inner_(inner) {}
+
+RecordingDriver::~RecordingDriver() {
+  std::string ignored;
+  Close(ignored);
+}
+
+bool RecordingDriver::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    error = path + ": cannot create: " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  Line(kVersionLine);
+  Line(InputActive() ? "foreground 1" : "foreground 0");
+  SetInputObserver(this);
+  return true;
+}
+
+bool RecordingDriver::Close(std::string& error) {
+  if (file_ == nullptr) return true;
+  SetInputObserver(nullptr);
+  EndPass();
+  FlushIdle(true);
+  Line("end");
+  const bool written = std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!written || !closed) {
+    error = path_ + ": cannot write the recording";
+    return false;
+  }
+  return true;
+}
+
+void RecordingDriver::Line(const std::string& text) {
+  if (file_ == nullptr) return;
+  std::fputs(text.c_str(), file_);
+  std::fputc('\n', file_);
+}
+
+uint32_t RecordingDriver::Ticks() {
+  const uint32_t tick = inner_.Ticks();
+  const uint32_t step = tick - lastTick_;
+  lastTick_ = tick;
+  if (inPass_) {
+    passSteps_.push_back(step);
+  } else {
+    FlushIdle(true);
+    Line("tick +" + std::to_string(step));
+  }
+  return tick;
+}
+
+void RecordingDriver::Poll() {
+  EndPass();
+  inPass_ = true;
+  passSteps_.clear();
+  polling_ = true;
+  inner_.Poll();
+  polling_ = false;
+}
+
+void RecordingDriver::OnInput(const HostInput& input) {
+  if (polling_ && inPass_ && passSteps_.empty()) {
+    // This poll brought input: it is no idle pass.
+    inPass_ = false;
+    FlushIdle(true);
+    Line("poll");
+  } else {
+    EndPass();
+    FlushIdle(true);
+  }
+  Line(InputLine(input));
+}
+
+void RecordingDriver::EndPass() {
+  if (!inPass_) return;
+  inPass_ = false;
+  if (!idle_.empty() && idle_.back().steps == passSteps_) {
+    ++idle_.back().count;
+  } else {
+    idle_.push_back(Run{1, passSteps_, passSteps_.empty()});
+  }
+  // Runs before the last cannot grow any more: write them out a line at a time.
+  if (idle_.size() > kTokensPerLine) FlushIdle(false);
+}
+
+void RecordingDriver::FlushIdle(bool all) {
+  const size_t keep = all ? 0 : 1;
+  while (idle_.size() > keep) {
+    const size_t count = std::min(kTokensPerLine, idle_.size() - keep);
+    std::string line = "idle";
+    for (size_t i = 0; i < count; ++i) {
+      const Run& run = idle_[i];
+      line += ' ' + std::to_string(run.count);
+      if (run.noTick) {
+        line += "x-";
+      } else if (run.steps != std::vector<uint32_t>{1}) {
+        for (size_t k = 0; k < run.steps.size(); ++k) {
+          line += (k == 0 ? 'x' : '/') + std::to_string(run.steps[k]);
+        }
+      }
+    }
+    Line(line);
+    idle_.erase(idle_.begin(), idle_.begin() + static_cast<ptrdiff_t>(count));
+  }
+}
+
+// Replay.
+
+ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
+    : recording_(std::move(recording)), inner_(inner), paced_(paced) {
+  SetInputActive(recording_.foreground);
+}
+
+bool ReplayDriver::Settle() {
+  while (next_ < recording_.items.size()) {
+    const RecordedItem& item = recording_.items[next_];
+    if (item.kind == RecordedItem::Kind::Idle) {
+      const size_t parts = 1 + item.steps.size();
+      if (partsTaken_ < parts) return true;
+      // This pass is over.
+      partsTaken_ = 0;
+      if (++passesDone_ < item.count) return true;
+      passesDone_ = 0;
+      ++next_;
+      continue;
+    }
+    if (item.kind != RecordedItem::Kind::Input) return true;
+    FeedInput(item.input);
+    ++next_;
+  }
+  return false;
+}
+
+void ReplayDriver::Diverge(const char* wanted) {
+  if (ended_) return;
+  ended_ = true;
+  if (next_ < recording_.items.size()) {
+    divergence_ = "the run left the recording at line " +
+                  std::to_string(recording_.items[next_].line) + ": it asked for " + wanted;
+  }
+  // Out of recording: the window closes.
+  FeedInput(HostInput{.kind = HostInput::Kind::Close});
+}
+
+uint32_t ReplayDriver::Ticks() {
+  if (ended_) return current_;
+  if (!Settle()) {
+    Diverge("a tick count");
+    return current_;
+  }
+  RecordedItem& item = recording_.items[next_];
+  uint32_t step = 0;
+  if (item.kind == RecordedItem::Kind::Tick) {
+    step = item.step;
+    ++next_;
+  } else if (item.kind == RecordedItem::Kind::Idle && partsTaken_ > 0) {
+    step = item.steps[partsTaken_ - 1];
+    ++partsTaken_;
+  } else {
+    Diverge("a tick count where it polled the host");
+    return current_;
+  }
+  current_ += step;
+  Wait(current_);
+  return current_;
+}
+
+void ReplayDriver::Poll() {
+  if (ended_) return;
+  if (!Settle()) {
+    Diverge("a poll of the host");
+    return;
+  }
+  RecordedItem& item = recording_.items[next_];
+  if (item.kind == RecordedItem::Kind::Poll) {
+    ++next_;
+    // The input that came with this poll.
+    while (next_ < recording_.items.size() &&
+           recording_.items[next_].kind == RecordedItem::Kind::Input) {
+      FeedInput(recording_.items[next_].input);
+      ++next_;
+    }
+    return;
+  }
+  if (item.kind == RecordedItem::Kind::Idle && partsTaken_ == 0) {
+    partsTaken_ = 1;
+    return;
+  }
+  Diverge("a poll of the host where it had a tick count");
+}
+
+void ReplayDriver::Wait(uint32_t tick) {
+  if (!paced_) return;
+  if (!pacingStarted_) {
+    pacingStarted_ = true;
+    firstRecorded_ = tick;
+    firstReal_ = inner_.Ticks();
+    return;
+  }
+  const uint32_t due = tick - firstRecorded_;
+  // The inner driver's poll waits for its next millisecond and lets the player close the
+  // window, which ends the wait.
+  while (static_cast<uint32_t>(inner_.Ticks() - firstReal_) < due && !InputClosed()) {
+    inner_.Poll();
+  }
+}
+
+}  // namespace platform

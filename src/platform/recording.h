@@ -1,0 +1,150 @@
+// Recordings: everything a run takes from outside the game, so that it can be played again
+// exactly. That is the tick counts the game is handed (each GetTickCount, in order), the input
+// fed to the translator, and where both fall among the driver's polls of the host.
+//
+// The file is text, one item a line, '#' starting a comment line:
+//
+//   tanvek-recording 1      the version line, always first
+//   foreground 0|1          whether the window starts in the foreground; then the items:
+//   poll                    the loop found the queue empty and polled the host; the input lines
+//                           after it came in with that poll
+//   tick +D                 GetTickCount returned the value before plus D, modulo 2^32 (the
+//                           value before the first is 0)
+//   idle T T ...            passes with no input, each an empty poll and the ticks after it; a
+//                           token N is N passes with one tick of +1 each; NxD/E/... is N passes
+//                           with ticks +D, +E, ...; Nx- is N polls and no tick
+//   down X Y, up X Y, move X Y        the stylus, native pixels
+//   keydown KEY [alt] [repeat], keyup KEY [alt]
+//   focus-lost [minimised], focus-gained, close
+//   end                     the last line: a file without it was cut short
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/driver.h"
+#include "platform/input.h"
+
+namespace platform {
+
+// One thing a run took from outside, in the order it happened.
+struct RecordedItem {
+  enum class Kind {
+    Poll,   // an empty queue made the loop poll the host; the inputs after it came with it
+    Tick,   // GetTickCount returned the value before plus step
+    Input,  // input fed to the translator
+    Idle,   // count passes without input, each a poll and then ticks of steps (none: noTick)
+  };
+  Kind kind = Kind::Poll;
+  uint32_t step = 0;
+  HostInput input;
+  uint64_t count = 0;
+  std::vector<uint32_t> steps;
+  int line = 0;  // where it was read, for messages
+};
+
+struct Recording {
+  bool foreground = true;
+  std::vector<RecordedItem> items;
+};
+
+// Reads a whole recording; false with one line "FILE:LINE: what is wrong" (or "FILE: ...") for a
+// file that is missing, unreadable, of another version, cut short or has a bad line.
+bool LoadRecording(const std::string& path, Recording& recording, std::string& error);
+
+// Writes the run to a file as it goes: wraps the driver that does the work, notes every tick it
+// hands out and every poll, and, as the translator's observer, every input.
+class RecordingDriver : public Driver, public InputObserver {
+ public:
+  explicit RecordingDriver(Driver& inner);
+  ~RecordingDriver() override;
+
+  // False with a message naming the file when it cannot be created.
+  bool Open(const std::string& path, std::string& error);
+  // Writes the end line and closes; false with a message when the file was not written in full.
+  bool Close(std::string& error);
+
+  uint32_t Ticks() override;
+  void Poll() override;
+  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
+  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
+  void PresentFrame(const uint16_t* pixels, int width, int height) override {
+    inner_.PresentFrame(pixels, width, height);
+  }
+  void Raise() override { inner_.Raise(); }
+
+  void OnInput(const HostInput& input) override;
+
+ private:
+  void EndPass();
+  void FlushIdle(bool all);
+  void Line(const std::string& text);
+
+  Driver& inner_;
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  uint32_t lastTick_ = 0;
+  bool polling_ = false;  // inside the inner driver's Poll
+  // The pass being gathered: it began with an empty poll and has had these tick steps so far.
+  bool inPass_ = false;
+  std::vector<uint32_t> passSteps_;
+  // Idle passes not yet written: runs of one shape each.
+  struct Run {
+    uint64_t count;
+    std::vector<uint32_t> steps;
+    bool noTick;
+  };
+  std::vector<Run> idle_;
+};
+
+// Plays a recording: hands out its ticks and feeds its input in the order recorded. Frames,
+// window and raising go to the driver underneath. Paced, it waits before each tick until as
+// much real time has gone by (by the inner driver's clock) as between the recorded ones; its
+// inner driver's Poll then serves as the wait, and the player's closing of the window ends the
+// replay. When the recording runs out, or the run asks for something else than the recording
+// holds, the window is closed.
+class ReplayDriver : public Driver {
+ public:
+  ReplayDriver(Recording recording, Driver& inner, bool paced);
+
+  // Set when the run did not follow the recording: one line saying where.
+  const std::string& Divergence() const { return divergence_; }
+
+  uint32_t Ticks() override;
+  void Poll() override;
+  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
+  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
+  void PresentFrame(const uint16_t* pixels, int width, int height) override {
+    inner_.PresentFrame(pixels, width, height);
+  }
+  // A window being replayed still comes to the front when asked; a headless replay takes no
+  // focus from outside the recording.
+  void Raise() override {
+    if (paced_) inner_.Raise();
+  }
+
+ private:
+  // Moves past finished idle passes and feeds the inputs at the cursor; false at the end.
+  bool Settle();
+  void Diverge(const char* wanted);
+  void Wait(uint32_t tick);
+
+  Recording recording_;
+  Driver& inner_;
+  bool paced_;
+  size_t next_ = 0;
+  // Within an idle item: passes finished, and parts of the current pass taken (the poll, then
+  // each tick).
+  uint64_t passesDone_ = 0;
+  size_t partsTaken_ = 0;
+  uint32_t current_ = 0;
+  bool ended_ = false;
+  std::string divergence_;
+  bool pacingStarted_ = false;
+  uint32_t firstRecorded_ = 0;
+  uint32_t firstReal_ = 0;
+};
+
+}  // namespace platform
