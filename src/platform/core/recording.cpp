@@ -87,6 +87,22 @@ bool ParseCoordinate(const std::string& text, int32_t& value) {
   return true;
 }
 
+// A line's text for a message: printable characters, at most a screen's width.
+std::string Quoted(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, 60)) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  if (text.size() > 60) out += "...";
+  return out;
+}
+
 // One idle token: N, NxD/E/..., or Nx-.
 bool ParseIdleToken(const std::string& token, RecordedItem& item) {
   item.kind = RecordedItem::Kind::Idle;
@@ -138,7 +154,7 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
     for (size_t i = 1; i < words.size(); ++i) {
       RecordedItem run;
       if (!ParseIdleToken(words[i], run)) {
-        what = "bad run of idle passes '" + words[i] + "'";
+        what = "bad run of idle passes '" + Quoted(words[i]) + "'";
         return false;
       }
       items.push_back(run);
@@ -154,7 +170,7 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
     }
   }
   if (!known) {
-    what = "unknown item '" + verb + "'";
+    what = "unknown item '" + Quoted(verb) + "'";
     return false;
   }
   HostInput& input = item.input;
@@ -181,7 +197,7 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
                    input.kind == HostInput::Kind::KeyDown) {
           input.repeat = true;
         } else {
-          what = "unexpected '" + words[i] + "' after the key";
+          what = "unexpected '" + Quoted(words[i]) + "' after the key";
           return false;
         }
       }
@@ -211,22 +227,6 @@ std::vector<std::string> Words(const std::string& line) {
   std::string word;
   while (stream >> word) words.push_back(word);
   return words;
-}
-
-// A line's text for a message: printable characters, at most a screen's width.
-std::string Quoted(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 60)) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  if (text.size() > 60) out += "...";
-  return out;
 }
 
 }  // namespace
