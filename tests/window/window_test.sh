@@ -4,7 +4,8 @@
 # MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
 # while another window has the focus), close (the close button quits), signals (SIGTERM and
 # SIGINT quit), second (a second start raises the first), nodisplay (no display server),
-# dummy (SDL's window-less video driver).
+# dummy (SDL's window-less video driver), record (a recorded game in the window replays to the
+# same frames and log headless).
 set -uo pipefail
 
 TANVEK=$1
@@ -275,6 +276,54 @@ dummy() {
 }
 
 make_work
+# Waits up to 20 s for the menu's buttons to come back (the helicopter crashed).
+wait_menu() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    buttons_shown && return 0
+    sleep 0.2
+  done
+  fail "the menu did not come back"
+}
+
+# Starts a game from the menu ("New Game"), climbs and sinks twice, and waits for the crash.
+fly_once() {
+  tap 165 70 0.3
+  sleep 0.4
+  tap 100 120 0.5
+  sleep 0.2
+  tap 200 150 0.2
+  wait_menu
+}
+
+record() {
+  start_xvfb
+  start_game window --scale "$SCALE" --record "$WORK/run.rec" --frame-hashes "$WORK/window.hashes"
+  wait_window
+  wait_first_frame
+  fly_once
+  fly_once # the second game goes on with the random sequence
+  tap 165 150 # "Quit"
+  expect_clean_stop "$GAME_PID" window "\"Quit\" while recording"
+  [[ $(tail -n 1 "$WORK/run.rec") == end ]] || fail "the recording has no end line"
+  grep -q '^down ' "$WORK/run.rec" || fail "the recording holds no press"
+
+  mkdir -p "$WORK/replay"
+  (cd "$WORK/replay" && "$TANVEK" --headless --replay "$WORK/run.rec" \
+    --frame-hashes "$WORK/replay.hashes" 2>"$WORK/replay.err")
+  local code=$?
+  ((code == 0)) || fail "the headless replay exited with $code: $(cat "$WORK/replay.err")"
+  local frames
+  frames=$(wc -l <"$WORK/window.hashes")
+  ((frames > 1000)) || fail "only $frames frames were presented in the window"
+  cmp -s "$WORK/window.hashes" "$WORK/replay.hashes" ||
+    fail "the replay's frames differ from the window's: $(diff "$WORK/window.hashes" \
+      "$WORK/replay.hashes" | head -n 3)"
+  cmp -s "$WORK/window/log.txt" "$WORK/replay/log.txt" || fail "the replay's log differs"
+  echo "recorded and replayed $frames frames ($(wc -c <"$WORK/run.rec") bytes of recording)"
+}
+
 case $MODE in
   play) play ;;
   focus) focus ;;
@@ -283,6 +332,7 @@ case $MODE in
   second) second_start ;;
   nodisplay) no_display ;;
   dummy) dummy ;;
+  record) record ;;
   *) fail "unknown mode $MODE" ;;
 esac
 echo "PASS: $MODE"
