@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,7 +23,15 @@ struct HostOptions {
 // Parses argv; on a bad option returns false and sets error to one line naming it.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 
-// The usage text of --help, made from the table of options.
+// The table of options, as --help and the README list them.
+struct HostOptionHelp {
+  const char* name;   // "--scale"
+  const char* value;  // the value's placeholder, "N", or null for a flag
+  const char* help;
+};
+std::vector<HostOptionHelp> HostOptionTable();
+
+// The usage text of --help, made from that table.
 std::string HostUsage();
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -41,6 +43,41 @@ TEST(HostOptions, GoodCommandLines) {
   EXPECT_EQ(o.scale, 8);
   EXPECT_FALSE(o.headless) << "after -- everything is the game's";
   EXPECT_EQ(o.commandLine, "--headless x y");
+
+  ASSERT_TRUE(Parse({"--replay", "a.rec", "--frame-hashes=h.txt"}, o, error)) << error;
+  EXPECT_EQ(o.replay, "a.rec");
+  EXPECT_EQ(o.frameHashes, "h.txt");
+  ASSERT_TRUE(Parse({"--headless", "--record", "b.rec"}, o, error)) << error;
+  EXPECT_EQ(o.record, "b.rec");
+}
+
+// The README lists every option as the table gives it, and --help says the same.
+TEST(HostOptions, ReadmeAndHelpFollowTheOneTable) {
+  std::ifstream in(TANVEK_README);
+  std::stringstream readme;
+  readme << in.rdbuf();
+  // --help wraps long lines: compare with its words run together.
+  std::string usage;
+  std::istringstream words(platform::HostUsage());
+  for (std::string word; words >> word;) usage += word + " ";
+  size_t rows = 0;
+  for (const auto& option : platform::HostOptionTable()) {
+    std::string spelled = option.name;
+    if (option.value != nullptr) spelled += std::string(" ") + option.value;
+    const std::string row = "| `" + spelled + "` | " + option.help + " |\n";
+    EXPECT_NE(readme.str().find(row), std::string::npos) << "README lacks the row " << row;
+    EXPECT_NE(usage.find(spelled), std::string::npos) << spelled;
+    EXPECT_NE(usage.find(option.help), std::string::npos) << option.help;
+    ++rows;
+  }
+  // And no row the table does not have.
+  const std::string section = readme.str().substr(readme.str().find("| Option | Meaning |"));
+  size_t listed = 0;
+  for (size_t at = section.find("\n| `"); at != std::string::npos && at < section.find("\n\n");
+       at = section.find("\n| `", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, rows);
 }
 
 TEST(HostOptions, BadCommandLinesNameTheOption) {
@@ -60,6 +97,12 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
       {{"--headless", "--script="}, "option --script needs a non-empty value"},
       {{"--script", "in.txt"}, "option --script needs --headless"},
       {{"stray"}, "unexpected argument 'stray' (the game's own arguments follow --)"},
+      {{"--replay", "a.rec", "--record", "b.rec"},
+       "options --replay and --record cannot go together"},
+      {{"--headless", "--script", "s.txt", "--replay", "a.rec"},
+       "options --replay and --script cannot go together: a replay takes its input from the "
+       "recording"},
+      {{"--frame-hashes"}, "option --frame-hashes needs a value"},
   };
   for (const auto& c : cases) {
     HostOptions o;

@@ -1,7 +1,9 @@
 #include "platform/host_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 
 namespace platform {
 
@@ -28,7 +30,7 @@ const Option kOptions[] = {
      "at exit, write the last frame shown, as the player sees it, to FILE (PNG)",
      &HostOptions::screenshot, nullptr},
     {"--headless", nullptr,
-     "no window: a virtual clock, input from a script, frames kept in memory", nullptr,
+     "no window: a virtual clock and input from a script or a recording", nullptr,
      &HostOptions::headless},
     {"--script", "FILE", "the headless input script (needs --headless)", &HostOptions::script,
      nullptr},
@@ -150,16 +152,35 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
   return CheckCombination(options, error);
 }
 
+std::vector<HostOptionHelp> HostOptionTable() {
+  std::vector<HostOptionHelp> table;
+  for (const Option& option : kOptions) table.push_back({option.name, option.value, option.help});
+  return table;
+}
+
 std::string HostUsage() {
+  // Each option's help wraps under itself, to keep within a terminal's 80 columns.
+  constexpr size_t kColumn = 24;
+  constexpr size_t kWidth = 79;
   std::string usage = "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n";
   for (const Option& option : kOptions) {
-    std::string left = std::string("  ") + option.name;
-    if (option.value != nullptr) left += std::string(" ") + option.value;
-    if (left.size() < 22)
-      left.resize(22, ' ');
-    else
-      left += "  ";
-    usage += left + option.help + "\n";
+    std::string line = std::string("  ") + option.name;
+    if (option.value != nullptr) line += std::string(" ") + option.value;
+    line.resize(std::max(line.size() + 2, kColumn), ' ');
+    std::string word;
+    std::istringstream words(option.help);
+    bool first = true;
+    while (words >> word) {
+      if (!first && line.size() + 1 + word.size() > kWidth) {
+        usage += line + "\n";
+        line.assign(kColumn, ' ');
+        first = true;
+      }
+      if (!first) line += ' ';
+      line += word;
+      first = false;
+    }
+    usage += line + "\n";
   }
   return usage;
 }
