@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Tanvek need, when missing.
+#   scripts/deps.sh [TARGET...]
+# Each TARGET (aarch64, armhf) adds its cross compiler, qemu-user and the target's own
+# libraries, from Debian's multiarch packages.
 set -euo pipefail
 
 packages=(
@@ -8,6 +11,28 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
 )
+
+foreign=()
+for target in "$@"; do
+  case $target in
+    aarch64) arch=arm64 triplet=aarch64-linux-gnu ;;
+    armhf) arch=armhf triplet=arm-linux-gnueabihf ;;
+    *) echo "deps.sh: unknown target $target" >&2; exit 2 ;;
+  esac
+  foreign+=("$arch")
+  packages+=("g++-$triplet" qemu-user-static binfmt-support)
+  for p in libsdl2-dev libpng-dev libgtest-dev libgmock-dev libx11-dev; do
+    packages+=("$p:$arch")
+  done
+done
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+for arch in "${foreign[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $sudo dpkg --add-architecture "$arch"
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,8 +43,6 @@ done
 
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
-# (Clang, which also builds the fuzz targets), and runs the whole test suite in both.
+# (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user).
+#   scripts/test.sh [--native]
+# --native: the two native builds only, for quick work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+cross_targets=(aarch64 armhf)
+case ${1:-} in
+  "") ;;
+  --native) cross_targets=() ;;
+  *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
+esac
 
 scripts/deps.sh
 
@@ -17,3 +27,7 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure --no-tests=error -j"$jobs")
+
+for target in "${cross_targets[@]}"; do
+  scripts/cross.sh "$target"
+done

@@ -96,7 +96,9 @@ TEST_F(GapiTest, FrameIsReadBackThroughTheReportedPitches) {
     for (uint32_t y = 0; y < c.height; ++y) {
       for (uint32_t x = 0; x < c.width; ++x) {
         const uint16_t value = static_cast<uint16_t>(x * 331 + y * 17 + 1);
-        std::memcpy(base + ptrdiff_t{x} * c.xPitch + ptrdiff_t{y} * c.yPitch, &value, 2);
+        const ptrdiff_t offset =
+            static_cast<ptrdiff_t>(x) * c.xPitch + static_cast<ptrdiff_t>(y) * c.yPitch;
+        std::memcpy(base + offset, &value, 2);
       }
     }
     ASSERT_EQ(GXEndDraw(), 1);

@@ -96,15 +96,16 @@ wait_exit() {
   wait "$pid" 2>/dev/null || true
 }
 
-# Waits up to 10 seconds for process $1 to catch signal number $2 (SDL's handlers are in place
-# once its video subsystem is up).
-wait_for_signal_handler() {
-  local pid=$1 signal=$2 i mask
-  for ((i = 0; i < 200; i++)); do
-    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || true
-    if [[ -n $mask ]] && (((16#$mask >> (signal - 1)) & 1)); then
-      return 0
-    fi
+# Waits up to $3 seconds for the game (process $1), started in folder $WORK/$2, to have its
+# signal handlers in place. The game opens its log.txt with its first line, which it writes only
+# after the window driver has set SDL up, and SDL installs its SIGINT and SIGTERM handlers
+# there. (The process's caught-signal mask tells nothing under an emulator such as qemu-user,
+# which catches every signal itself from the start.)
+wait_started() {
+  local pid=$1 dir=$2 limit=${3:-10} i
+  for ((i = 0; i < limit * 20; i++)); do
+    [[ -e $WORK/$dir/log.txt ]] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.05
   done
   return 1

@@ -270,7 +270,7 @@ no_display() {
 
 dummy() {
   SDL_VIDEODRIVER=dummy start_game dummy
-  wait_for_signal_handler "$GAME_PID" 15 || fail "the game did not start"
+  wait_started "$GAME_PID" dummy 15 || fail "the game did not start"
   kill -TERM "$GAME_PID"
   expect_clean_stop "$GAME_PID" dummy "SIGTERM with the dummy video driver"
 }
