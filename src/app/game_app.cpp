@@ -8,17 +8,17 @@
 GameApp::GameApp() : moduleDirectory{}, window(nullptr), display(), stopRequested(false) {
   constexpr DWORD capacity = sizeof moduleDirectory / sizeof moduleDirectory[0];
   if (GetModuleFileNameW(nullptr, moduleDirectory, capacity) == 0) {
-    // The original trusted the buffer after a failed query; we start from an empty name.
+    // Departure: the original trusted the buffer after a failed query; we start from an empty name.
     moduleDirectory[0] = 0;
   }
-  // The original relied on the query's terminator; a name that fills the buffer is cut here.
+  // Departure: the original relied on the query's terminator; a name filling the buffer is cut.
   moduleDirectory[capacity - 1] = 0;
 
   int32_t length = 0;
   while (moduleDirectory[length] != 0) ++length;
 
   // Cut after the last backslash at index 1 or more; index 0 is never examined.
-  // The original started at index -1 for an empty name; we start at 0: the root folder.
+  // Departure: the original started at index -1 for an empty name; we start at 0, the root.
   int32_t i = length > 0 ? length - 1 : 0;
   while (i > 0 && moduleDirectory[i] != u'\\') --i;
   moduleDirectory[i] = u'\\';

@@ -33,8 +33,8 @@ Display::Display(HWND window) : properties{}, frameBuffer(nullptr), backBuffer()
   }
   LogText("Standard display\n");
 
-  // The original passed the reported size on unchecked; a size that does not fit a signed
-  // 32-bit dimension is treated as a failed allocation instead of becoming a negative one.
+  // Departure: the original passed the reported size on unchecked; a size that does not fit a
+  // signed 32-bit dimension is treated as a failed allocation instead of becoming a negative one.
   if (properties.cxWidth > INT32_MAX || properties.cyHeight > INT32_MAX) return;
   backBuffer.reset(new (std::nothrow) Surface(static_cast<int32_t>(properties.cxWidth),
                                               static_cast<int32_t>(properties.cyHeight)));
@@ -46,8 +46,8 @@ bool Display::BeginDraw() {
   frameBuffer = GXBeginDraw();
   if (frameBuffer == nullptr) return false;
   if (backBuffer == nullptr) {
-    // The original returned true here and the frame path read the missing back buffer; we end
-    // the draw that GAPI began, so it never stays mid-draw, and drop the frame.
+    // Departure: the original returned true here and the frame path read the missing back
+    // buffer; we end the draw that GAPI began, so it never stays mid-draw, and drop the frame.
     GXEndDraw();
     return false;
   }
@@ -66,14 +66,15 @@ int Display::Present() {
   const int32_t yPitch = properties.cbyPitch;
 
   if (xPitch == 2 && yPitch == 2 * screenWidth) {
-    // Packed rows: one block copy. The original copied the back buffer's size unchecked; we
-    // never write past the frame buffer's reported size.
+    // Packed rows: one block copy.
+    // Departure: the original copied the back buffer's size unchecked; we never write past the
+    // frame buffer's reported size.
     int64_t count = static_cast<int64_t>(source.width) * source.height;
     if (count > screenWidth * screenHeight) count = screenWidth * screenHeight;
     if (count > 0) std::memcpy(frameBuffer, source.pixels, static_cast<size_t>(count) * 2);
   } else {
-    // The original assumed packed rows whatever the pitches; we honour the reported pitches so
-    // that a rotated or padded frame buffer gets the picture in place and is not overrun.
+    // Departure: the original assumed packed rows whatever the pitches; we honour the reported
+    // pitches so that a rotated or padded frame buffer gets the picture in place, not overrun.
     const int64_t columns = source.width < screenWidth ? source.width : screenWidth;
     const int64_t rows = source.height < screenHeight ? source.height : screenHeight;
     uint8_t* const origin = static_cast<uint8_t*>(frameBuffer);
