@@ -15,7 +15,7 @@
 //                           with ticks +D, +E, ...; Nx- is N polls and no tick
 //   down X Y, up X Y, move X Y        the stylus, native pixels
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
-//   focus-lost [minimised], focus-gained, close
+//   focus-lost [minimised], focus-gained, close [signal NAME]   (NAME: SIGHUP, SIGTERM, ...)
 //   end                     the last line: a file without it was cut short
 #pragma once
 

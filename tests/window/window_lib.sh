@@ -98,8 +98,8 @@ wait_exit() {
 
 # Waits up to $3 seconds for the game (process $1), started in folder $WORK/$2, to have its
 # signal handlers in place. The game opens its log.txt with its first line, which it writes only
-# after the window driver has set SDL up, and SDL installs its SIGINT and SIGTERM handlers
-# there. (The process's caught-signal mask tells nothing under an emulator such as qemu-user,
+# after the window driver has set SDL up, and the driver installs its SIGHUP, SIGINT and
+# SIGTERM handlers before that. (The process's caught-signal mask tells nothing under an emulator such as qemu-user,
 # which catches every signal itself from the start.)
 wait_started() {
   local pid=$1 dir=$2 limit=${3:-10} i

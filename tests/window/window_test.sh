@@ -2,8 +2,8 @@
 # The game in a real window under a private X server, checked as a player would see it.
 #   window_test.sh TANVEK X11_HELPER MODE
 # MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
-# while another window has the focus), close (the close button quits), signals (SIGTERM and
-# SIGINT quit), second (a second start raises the first), nodisplay (no display server),
+# while another window has the focus), close (the close button quits), signals (SIGHUP, SIGINT
+# and SIGTERM quit in the menu and in flight, SIGQUIT dumps core), second (a second start raises the first), nodisplay (no display server),
 # dummy (SDL's window-less video driver), record (a recorded game in the window replays to the
 # same frames and log headless).
 set -uo pipefail
@@ -207,15 +207,75 @@ close_button() {
   expect_clean_stop "$GAME_PID" first "the close button"
 }
 
+# The screenshot file $1 (PNG, 320 x 240) as a PPM in SHOT_FILE, read as a screen at (0, 0).
+shot_from_png() {
+  [[ $(identify -format '%m %w %h' "$1" 2>/dev/null) == "PNG 320 240" ]] ||
+    fail "$1 is not the 320 x 240 PNG --screenshot writes"
+  SHOT_FILE="$WORK/png$SHOT.ppm"
+  convert "$1" -depth 8 "ppm:$SHOT_FILE" || fail "cannot read $1"
+}
+
+# Starts a flight from the menu and returns once a screenshot shows it under way.
+start_flight() {
+  local i
+  for ((i = 0; i < 3; i++)); do
+    tap 165 70
+    shoot
+    buttons_gone && (($(helicopter_pixels) > 0)) && return 0
+    wait_menu # crashed before the screenshot: try again
+  done
+  fail "a tap on \"New Game\" did not start a flight"
+}
+
+# The single-instance sockets in the private runtime folder.
+sockets() { find "$XDG_RUNTIME_DIR" -name '*.sock' | wc -l; }
+
+# SIGHUP (the terminal closed), SIGINT and SIGTERM close the window, in the menu and in flight:
+# the run ends as "Quit" ends it (exit code 0, the log finished, the last frame written by
+# --screenshot, no socket left), and the recording's close line names the signal. SIGQUIT
+# keeps its default, an immediate end with a core dump, and the next start takes over.
 signals() {
   start_xvfb
-  local signal
-  for signal in TERM INT; do
-    start_game "$signal" --scale "$SCALE"
+  ulimit -c 0 # no core files from SIGQUIT
+  local signal when name
+  for signal in HUP INT TERM; do
+    for when in menu play; do
+      name=$signal-$when
+      start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png" --record "$WORK/$name.rec"
+      wait_window
+      wait_first_frame
+      [[ $when == play ]] && start_flight
+      kill -"$signal" "$GAME_PID"
+      expect_clean_stop "$GAME_PID" "$name" "SIG$signal in the $when"
+      [[ $(grep '^close' "$WORK/$name.rec") == "close signal SIG$signal" ]] ||
+        fail "SIG$signal in the $when: the recording's close line does not name the signal"
+      (($(sockets) == 0)) || fail "SIG$signal in the $when: the single-instance socket is left"
+      local OX=0 OY=0 WX=0 WY=0 SCALE=1
+      shot_from_png "$WORK/$name.png"
+      if [[ $when == menu ]]; then
+        buttons_shown || fail "SIG$signal in the menu: the screenshot shows no menu"
+      else
+        buttons_gone || fail "SIG$signal in flight: the screenshot shows the menu"
+      fi
+    done
+  done
+
+  for when in menu play; do
+    name=QUIT-$when
+    start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png"
     wait_window
     wait_first_frame
-    kill -"$signal" "$GAME_PID"
-    expect_clean_stop "$GAME_PID" "$signal" "SIG$signal"
+    [[ $when == play ]] && start_flight
+    kill -QUIT "$GAME_PID"
+    wait_exit "$GAME_PID" 10
+    ((EXIT_CODE == 128 + 3)) || fail "SIGQUIT in the $when: exit code $EXIT_CODE, expected 131"
+    [[ -e $WORK/$name.png ]] && fail "SIGQUIT in the $when: a screenshot was written"
+    (($(sockets) == 1)) || fail "SIGQUIT in the $when: no socket left behind to take over"
+    start_game "after-$name" --scale "$SCALE"
+    wait_window
+    wait_first_frame
+    kill -TERM "$GAME_PID"
+    expect_clean_stop "$GAME_PID" "after-$name" "SIGTERM after SIGQUIT in the $when"
   done
 }
 

@@ -10,8 +10,10 @@
 #include "platform/sdl/sdl_driver.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +38,73 @@ constexpr int kDefaultRefreshHz = 60;
 // last change; while playing, a new frame comes every step and is shown right after it.
 constexpr uint32_t kSettleMs = 8;
 
+// Signals that end the run as closing the window does: SIGINT (Ctrl+C), SIGTERM (a polite
+// kill, a session ending) and SIGHUP (the terminal it was started from closed). The handler
+// only notes the signal; the next poll closes the window, so the run ends as "Quit" ends it:
+// the log finished, the single-instance socket removed, the screenshot written. SIGQUIT keeps
+// its default, an immediate end with a core dump: it is the user's way (Ctrl+\) to stop a game
+// that no longer polls and to get a picture of where it hung, which a polite close could give
+// neither; the next start takes over the socket it leaves.
+constexpr int kCloseSignals[] = {SIGHUP, SIGINT, SIGTERM};
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void NoteCloseSignal(int number) { pendingSignal = number; }
+
+const char* SignalName(int number) {
+  switch (number) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "SIGTERM";
+  }
+}
+
+// Installs the handler for each close signal that has its default action; one that the game
+// was started with ignored (nohup, a background job) stays ignored. Restore puts back what was.
+class CloseSignals {
+ public:
+  CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      struct sigaction current {};
+      if (sigaction(kCloseSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+          (current.sa_flags & SA_SIGINFO) != 0) {
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = NoteCloseSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      installed_[i] = sigaction(kCloseSignals[i], &action, &previous_[i]) == 0;
+    }
+  }
+  ~CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      if (installed_[i]) sigaction(kCloseSignals[i], &previous_[i], nullptr);
+    }
+  }
+  CloseSignals(const CloseSignals&) = delete;
+  CloseSignals& operator=(const CloseSignals&) = delete;
+
+  // The signal that arrived since the last call, or 0.
+  static int Take() {
+    const int number = pendingSignal;
+    if (number != 0) pendingSignal = 0;
+    return number;
+  }
+
+ private:
+  struct sigaction previous_[std::size(kCloseSignals)] {};
+  bool installed_[std::size(kCloseSignals)] = {};
+};
+
 class SdlDriver final : public Driver {
  public:
   // A replaying window takes its input from the recording: of the player's input it obeys only
   // closing the window and Alt+Enter.
-  SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying);
+  SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale, bool fullscreen,
+            bool replaying);
   ~SdlDriver() override;
 
   uint32_t Ticks() override { return SDL_GetTicks(); }
@@ -83,6 +147,7 @@ class SdlDriver final : public Driver {
 
   void WriteStats() const;
 
+  std::unique_ptr<CloseSignals> signals_;
   SDL_Window* window_;
   uint32_t windowId_;
   int scale_;
@@ -148,8 +213,10 @@ class SdlDriver final : public Driver {
   uint64_t raises_ = 0;
 };
 
-SdlDriver::SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying)
-    : window_(window),
+SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale,
+                     bool fullscreen, bool replaying)
+    : signals_(std::move(signals)),
+      window_(window),
       windowId_(SDL_GetWindowID(window)),
       scale_(scale),
       startFullscreen_(fullscreen),
@@ -228,7 +295,7 @@ void SdlDriver::ToggleFullscreen() {
 
 void SdlDriver::Feed(const HostInput& input) {
   // While replaying, the game's input comes from the recording; only closing the window
-  // (its close button, the window manager, SIGINT or SIGTERM) still ends the run.
+  // (its close button, the window manager, SIGHUP, SIGINT or SIGTERM) still ends the run.
   if (replaying_ && input.kind != HostInput::Kind::Close) return;
   FeedInput(input);
 }
@@ -385,6 +452,10 @@ void SdlDriver::Poll() {
   lastPoll_ = Now();
   ++polls_;
   bool posted = false;
+  if (const int number = CloseSignals::Take(); number != 0) {
+    Feed(HostInput{.kind = HostInput::Kind::Close, .signalName = SignalName(number)});
+    posted = true;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (HandleEvent(event)) posted = true;
@@ -568,8 +639,10 @@ void SdlDriver::WriteStats() const {
 }  // namespace
 
 std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string& error) {
-  // SIGINT and SIGTERM become SDL_QUIT, which ends the run as closing the window does.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  // The close signals are ours to catch (SDL would turn only SIGINT and SIGTERM into SDL_QUIT,
+  // which cannot tell them from the close button).
+  auto signals = std::make_unique<CloseSignals>();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display server named and no driver asked for, say so before SDL's probes print
   // their own complaints.
@@ -619,7 +692,8 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlDriver>(window, scale, options.fullscreen, !options.replay.empty());
+  return std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen,
+                                     !options.replay.empty());
 }
 
 }  // namespace platform
