@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
+  openbox
 )
 
 foreign=()

@@ -75,9 +75,14 @@ wait_window() {
   WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tanvek$' 2>/dev/null | head -n 1) ||
     true
   [[ -n $WID ]] || fail "no window titled Tanvek appeared"
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+  # xwininfo gives the position on the screen also for a window inside a window manager's
+  # frame (xdotool's geometry can be the frame's).
+  local info
+  info=$(xwininfo -id "$WID") || fail "cannot read the window's geometry"
+  WX=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  WY=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WW=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  WH=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
 # Waits up to $2 seconds for process $1 to end; sets EXIT_CODE (124 when it did not end).

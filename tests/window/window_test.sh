@@ -3,9 +3,11 @@
 #   window_test.sh TANVEK X11_HELPER MODE
 # MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
 # while another window has the focus), close (the close button quits), signals (SIGHUP, SIGINT
-# and SIGTERM quit in the menu and in flight, SIGQUIT dumps core), second (a second start raises the first), nodisplay (no display server),
-# dummy (SDL's window-less video driver), record (a recorded game in the window replays to the
-# same frames and log headless).
+# and SIGTERM quit in the menu and in flight, SIGQUIT dumps core), second (a second start
+# raises the first), nodisplay (no display server), dummy (SDL's window-less video driver),
+# record (a recorded game in the window replays to the same frames and log headless),
+# fullscreen and fullscreen-wm (full screen covers the screen, shows the picture whole and
+# centred and takes clicks, on a bare X server and under openbox).
 set -uo pipefail
 
 TANVEK=$1
@@ -357,6 +359,108 @@ fly_once() {
   wait_menu
 }
 
+# Waits until the window covers the whole screen of $1 x $2 pixels; sets the window's
+# geometry and where the picture lies in it (OX, OY, SCALE), for the largest whole scale.
+wait_covering() {
+  local width=$1 height=$2 i
+  for ((i = 0; i < 50; i++)); do
+    wait_window
+    ((WX == 0 && WY == 0 && WW == width && WH == height)) && break
+    sleep 0.1
+  done
+  ((WX == 0 && WY == 0 && WW == width && WH == height)) ||
+    fail "full screen: the window is ${WW}x$WH at ($WX, $WY), not the ${width}x$height screen"
+  SCALE=$((width / 320 < height / 240 ? width / 320 : height / 240))
+  OX=$(((width - 320 * SCALE) / 2)) OY=$(((height - 240 * SCALE) / 2))
+}
+
+# The menu, whole and centred at (OX, OY) and SCALE in the window: sky across the middle
+# from edge to edge, the buttons, rock along the top and the bottom edge, and black around.
+expect_menu_placed() {
+  local what=$1 i point ok=0
+  for ((i = 0; i < 50 && !ok; i++)); do
+    shoot
+    ok=1
+    for point in "160 120" "2 120" "317 120"; do
+      is_sky "$(picture_pixel "$SHOT_FILE" $point)" || ok=0
+    done
+    buttons_shown || ok=0
+    ((ok)) || sleep 0.1
+  done
+  ((ok)) || fail "$what: the menu is not shown whole at scale $SCALE at ($OX, $OY)"
+  for point in "2 1" "317 1" "2 238" "317 238" "160 1" "160 238"; do
+    is_sky "$(picture_pixel "$SHOT_FILE" $point)" && fail "$what: no rock at the picture's $point"
+  done
+  local middle_x=$((WX + WW / 2)) middle_y=$((WY + WH / 2))
+  if ((OX > 0)); then
+    [[ $(pixel "$SHOT_FILE" $((WX + OX - 1)) $middle_y) == "0 0 0" &&
+      $(pixel "$SHOT_FILE" $((WX + OX + 320 * SCALE)) $middle_y) == "0 0 0" ]] ||
+      fail "$what: the picture is not centred across"
+  fi
+  if ((OY > 0)); then
+    [[ $(pixel "$SHOT_FILE" $middle_x $((WY + OY - 1))) == "0 0 0" &&
+      $(pixel "$SHOT_FILE" $middle_x $((WY + OY + 240 * SCALE))) == "0 0 0" ]] ||
+      fail "$what: the picture is not centred down"
+  fi
+}
+
+# Starts window manager $1 and waits until it has announced itself on the root window.
+start_manager() {
+  command -v "$1" >/dev/null || fail "$1 is not installed (scripts/deps.sh installs it)"
+  "$1" >>"$WORK/wm.out" 2>&1 &
+  CHILD_PIDS="${CHILD_PIDS:-} $!"
+  local i
+  for ((i = 0; i < 100; i++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "$1 did not start"
+}
+
+# Full screen covers the screen and shows the picture whole and centred, and a click on
+# "New Game" starts a flight: with --fullscreen on a 3840 x 2160 screen, and with Alt+Enter
+# there and back on 1920 x 1080. $1: a window manager to run first, or nothing for a bare
+# X server.
+fullscreen() {
+  local manager=${1:-}
+  start_xvfb 3840x2160x24
+  [[ -n $manager ]] && start_manager "$manager"
+  start_game big --fullscreen
+  wait_covering 3840 2160
+  expect_menu_placed "--fullscreen on 3840 x 2160"
+  start_flight
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" big "SIGTERM in full screen"
+
+  kill -TERM "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null
+  rm -f "$WORK/displayfd"
+  start_xvfb 1920x1080x24
+  [[ -n $manager ]] && start_manager "$manager"
+  SCALE=2 OX=0 OY=0
+  start_game toggle --scale "$SCALE"
+  wait_window
+  wait_first_frame
+  xdotool windowfocus --sync "$WID" key alt+Return
+  wait_covering 1920 1080
+  expect_menu_placed "Alt+Enter on 1920 x 1080"
+  xdotool key alt+Return
+  local j
+  for ((j = 0; j < 50; j++)); do
+    wait_window
+    ((WW == 640 && WH == 480)) && break
+    sleep 0.1
+  done
+  ((WW == 640 && WH == 480)) || fail "Alt+Enter again: the window is ${WW}x$WH, not 640x480"
+  SCALE=2 OX=0 OY=0
+  expect_menu_placed "back in the window"
+  xdotool key alt+Return
+  wait_covering 1920 1080
+  start_flight
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" toggle "SIGTERM after Alt+Enter"
+}
+
 record() {
   start_xvfb
   start_game window --scale "$SCALE" --record "$WORK/run.rec" --frame-hashes "$WORK/window.hashes"
@@ -393,6 +497,8 @@ case $MODE in
   nodisplay) no_display ;;
   dummy) dummy ;;
   record) record ;;
+  fullscreen) fullscreen ;;
+  fullscreen-wm) fullscreen openbox ;;
   *) fail "unknown mode $MODE" ;;
 esac
 echo "PASS: $MODE"

@@ -24,6 +24,7 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
+#include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_mapping.h"
 
 namespace platform {
@@ -154,6 +155,10 @@ class SdlDriver final : public Driver {
   bool startFullscreen_;
   bool replaying_;
   bool fullscreen_ = false;
+  // Full screen made here, by covering the display with the window (a bare X server), and the
+  // window's place and size to go back to.
+  bool ownFullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
 
   // Window state, as the window system last told it.
   bool showRequested_ = false;
@@ -289,8 +294,37 @@ void SdlDriver::Raise() {
 
 void SdlDriver::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   needRedraw_ = true;
+  if (fullscreen_) {
+    ownFullscreen_ = !sdl::WindowSystemDoesFullscreen(window_);
+    if (!ownFullscreen_) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    // Nobody would resize the window for SDL's request, while SDL would take the window for
+    // the display's size: make it that size, borderless, over the whole display.
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+      fullscreen_ = false;
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    return;
+  }
+  if (!ownFullscreen_) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  ownFullscreen_ = false;
+  SDL_SetWindowBordered(window_, SDL_TRUE);
+  SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
 }
 
 void SdlDriver::Feed(const HostInput& input) {
