@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -210,8 +211,11 @@ class SdlDriver final : public Driver {
   uint64_t frames_ = 0;
   uint64_t changedFrames_ = 0;
   uint64_t lastChangedAt_ = 0;
+  bool stats_ = false;       // TANVEK_STATS is set: the figures below are wanted
   uint64_t steps_ = 0;       // gaps between changed frames under 20 ms
   uint64_t stepCounts_ = 0;  // their sum
+  std::clock_t lastChangedCpu_ = 0;
+  std::clock_t stepCpu_ = 0;  // the process's CPU time over those gaps: its cost while playing
   uint64_t lateSteps_ = 0;   // those of 7.5 ms or more
   uint64_t screenPresents_ = 0;
   uint64_t renderCounts_ = 0;  // time spent putting frames on the screen
@@ -228,6 +232,8 @@ SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, 
       replaying_(replaying),
       countsPerMs_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0),
       started_(SDL_GetPerformanceCounter()) {
+  const char* statsPath = std::getenv("TANVEK_STATS");
+  stats_ = statsPath != nullptr && *statsPath != '\0';
   UpdateRefreshInterval();
   // The window is not the foreground window until the window system shows and focuses it.
   SetInputActive(false);
@@ -548,14 +554,17 @@ void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
   std::memcpy(frame_.data(), pixels, count * sizeof(uint16_t));
   unshown_ = true;
   const uint64_t now = Now();
+  const std::clock_t cpu = stats_ ? std::clock() : 0;
   if (changedFrames_ > 0) {
     const uint64_t gap = now - lastChangedAt_;
     if (gap < MsToCounts(20)) {
       ++steps_;
       stepCounts_ += gap;
+      stepCpu_ += cpu - lastChangedCpu_;
       if (gap >= MsToCounts(7.5)) ++lateSteps_;
     }
   }
+  lastChangedCpu_ = cpu;
   ++changedFrames_;
   lastChangedAt_ = now;
   lastChange_ = now;
@@ -665,6 +674,8 @@ void SdlDriver::WriteStats() const {
   std::fprintf(file, "frames=%llu\nchanged_frames=%llu\n", count(frames_), count(changedFrames_));
   std::fprintf(file, "steps=%llu\nstep_ms_mean=%.3f\nsteps_late=%llu\n", count(steps_),
                steps_ > 0 ? ms(stepCounts_) / static_cast<double>(steps_) : 0.0, count(lateSteps_));
+  std::fprintf(file, "step_ms_total=%.1f\nstep_cpu_ms=%.1f\n", ms(stepCounts_),
+               1000.0 * static_cast<double>(stepCpu_) / CLOCKS_PER_SEC);
   std::fprintf(file, "screen_presents=%llu\nrender_ms=%.1f\nraises=%llu\n", count(screenPresents_),
                ms(renderCounts_), count(raises_));
   std::fclose(file);
