@@ -25,7 +25,7 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/window_system.h"
 #include "platform/sdl/window_mapping.h"
 
 namespace platform {
@@ -39,6 +39,13 @@ constexpr int kDefaultRefreshHz = 60;
 // Frames that stop changing (menu, explosion, pause) are still shown this long after their
 // last change; while playing, a new frame comes every step and is shown right after it.
 constexpr uint32_t kSettleMs = 8;
+// The game changes its picture on input, at a step (at most one in 7 ms: more than 6 since the
+// last) and at an explosion frame (more than 30 ms apart). So after a change the loop may sleep
+// until the next step could come, waking for input; and a picture unchanged for longer than
+// any of the game's animations is still until input comes, when passes can be few.
+constexpr uint32_t kStepMs = 7;
+constexpr uint32_t kQuietMs = 100;
+constexpr uint32_t kQuietPassMs = 16;
 
 // Signals that end the run as closing the window does: SIGINT (Ctrl+C), SIGTERM (a polite
 // kill, a session ending) and SIGHUP (the terminal it was started from closed). The handler
@@ -109,7 +116,10 @@ class SdlDriver final : public Driver {
             bool replaying);
   ~SdlDriver() override;
 
-  uint32_t Ticks() override { return SDL_GetTicks(); }
+  uint32_t Ticks() override {
+    handedTick_ = SDL_GetTicks();
+    return handedTick_;
+  }
   void Poll() override;
   void WindowCreated(HWND window) override;
   void WindowShown(int showCommand) override;
@@ -142,8 +152,10 @@ class SdlDriver final : public Driver {
   void UpdatePalette(const SDL_PixelFormat* format);
 
   // Pacing.
-  void WaitForNextTick();
-  void SleepCounts(double counts) const;
+  bool PumpHostEvents();
+  uint32_t NextPassTick(uint32_t tick) const;
+  bool WaitForNextPass();
+  bool Sleep(double counts);
   uint64_t Now() const { return SDL_GetPerformanceCounter(); }
   uint64_t MsToCounts(double ms) const { return static_cast<uint64_t>(ms * countsPerMs_); }
 
@@ -199,6 +211,11 @@ class SdlDriver final : public Driver {
   uint64_t gridAnchor_ = 0;
   bool probeGrid_ = false;
   uint32_t lastPassTick_ = 0;
+  sdl::HostEventWait events_;
+  bool inputSinceWait_ = false;  // input was posted since the last wait: its frame is due
+  uint32_t handedTick_ = 0;      // the count the game was handed last
+  uint32_t changeTick_ = 0;      // the count handed before the latest change of the picture
+  bool everChanged_ = false;
 
   // Figures for TANVEK_STATS (a file written at exit, for benchmarks). While the game is
   // played each step changes the picture, so the gaps between changed frames under 20 ms
@@ -231,6 +248,7 @@ SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, 
       startFullscreen_(fullscreen),
       replaying_(replaying),
       countsPerMs_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0),
+      events_(window),
       started_(SDL_GetPerformanceCounter()) {
   const char* statsPath = std::getenv("TANVEK_STATS");
   stats_ = statsPath != nullptr && *statsPath != '\0';
@@ -491,48 +509,88 @@ void SdlDriver::Poll() {
   if (polls_ == 0) firstPoll_ = Now();
   lastPoll_ = Now();
   ++polls_;
+  bool posted = PumpHostEvents();
+  MaybeShow(false);
+  if (!posted && WaitForNextPass()) {
+    // Woken by the window system: take what it has now, in this pass.
+    posted = PumpHostEvents();
+    MaybeShow(false);
+  }
+  if (posted) inputSinceWait_ = true;
+}
+
+bool SdlDriver::PumpHostEvents() {
   bool posted = false;
   if (const int number = CloseSignals::Take(); number != 0) {
     Feed(HostInput{.kind = HostInput::Kind::Close, .signalName = SignalName(number)});
     posted = true;
   }
+  // One pump, then everything it queued (SDL_PollEvent would pump again for every event).
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (HandleEvent(event)) posted = true;
   }
-  MaybeShow(false);
-  if (!posted) WaitForNextTick();
+  return posted;
 }
 
-void SdlDriver::WaitForNextTick() {
+uint32_t SdlDriver::NextPassTick(uint32_t tick) const {
+  // Never two passes in one millisecond, nor one skipped, while anything can happen.
+  const uint32_t next = lastPassTick_ + 1;
+  // A replay is paced by its recording, in millisecond passes; without a way to wake for the
+  // window system's events, a longer sleep would hold input back.
+  if (replaying_ || !events_.CanWait() || inputSinceWait_ || !everChanged_) return next;
+  const uint64_t quiet = Now() - lastChange_;
+  if (quiet >= MsToCounts(kQuietMs)) return tick + kQuietPassMs;
+  // Since the picture changed at changeTick_, the next change comes from input, which wakes
+  // the loop, or from the game's clock: a step, 7 ms after the last, at the earliest.
+  const uint32_t step = changeTick_ + kStepMs;
+  return static_cast<int32_t>(step - next) > 0 ? step : next;
+}
+
+bool SdlDriver::WaitForNextPass() {
   const uint32_t tick = SDL_GetTicks();
-  if (tick - lastPassTick_ > 1) ++skippedTicks_;
-  if (tick == lastPassTick_) {
-    // Sleep to the next boundary of the millisecond grid, a little after it. SDL's count is
-    // not always one more at each boundary (it holds a value for two milliseconds and is one
-    // ahead for part of each second), so only the grid is relied on, not the values.
+  const uint32_t target = NextPassTick(tick);
+  inputSinceWait_ = false;
+  bool woken = false;
+  const auto ahead = static_cast<int32_t>(target - tick);
+  if (ahead > 0) {
+    // Sleep to the grid boundary where the count becomes target, a little after it. SDL's
+    // count is not always one more at each boundary (it holds a value for two milliseconds and
+    // is one ahead for part of each second), so only the grid is relied on, not the values.
     const double period = countsPerMs_;
     const double since = static_cast<double>(Now() - gridAnchor_);
-    double wake = (std::floor(since / period) + 1.0 + 0.02) * period;
+    double wake = (std::floor(since / period) + ahead + 0.02) * period;
     if (probeGrid_) wake -= 0.3 * period;
-    if (wake > since) SleepCounts(wake - since);
-    if (SDL_GetTicks() == tick) {
+    if (wake > since) woken = Sleep(wake - since);
+    if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0) {
       // Not there yet: find the change in short steps and move the grid to it.
-      for (int i = 0; i < 50 && SDL_GetTicks() == tick; ++i) SleepCounts(0.05 * period);
-      if (SDL_GetTicks() != tick) gridAnchor_ = Now();
+      for (int i = 0; i < 50 && !woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0;
+           ++i) {
+        woken = Sleep(0.05 * period);
+      }
+      if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) >= 0) gridAnchor_ = Now();
     }
     probeGrid_ = false;
-    // More than one millisecond gone: the grid may have drifted late; look for it next time.
-    if (SDL_GetTicks() - tick > 1) probeGrid_ = true;
+    // More than one millisecond late: the grid may have drifted; look for it next time.
+    if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) > 0) probeGrid_ = true;
   }
-  lastPassTick_ = SDL_GetTicks();
+  const uint32_t now = SDL_GetTicks();
+  if (!woken && static_cast<int32_t>(now - std::max(target, lastPassTick_ + 1)) > 0) {
+    ++skippedTicks_;
+  }
+  lastPassTick_ = now;
+  return woken;
 }
 
-void SdlDriver::SleepCounts(double counts) const {
+bool SdlDriver::Sleep(double counts) {
   const auto nanoseconds = static_cast<int64_t>(counts / countsPerMs_ * 1e6);
-  if (nanoseconds > 0 && nanoseconds < 2'000'000) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
-  }
+  if (nanoseconds <= 0) return false;
+  if (events_.CanWait()) return events_.Wait(nanoseconds);
+  const timespec duration{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                          static_cast<long>(nanoseconds % 1'000'000'000)};
+  nanosleep(&duration, nullptr);
+  return false;
 }
 
 void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
@@ -568,6 +626,8 @@ void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
   ++changedFrames_;
   lastChangedAt_ = now;
   lastChange_ = now;
+  changeTick_ = handedTick_;
+  everChanged_ = true;
   MaybeShow(true);
 }
 

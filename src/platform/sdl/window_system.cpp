@@ -1,14 +1,18 @@
+// Waiting for X events: after SDL's pump has read everything the server sent, the connection's
+// socket turns readable when more comes; ppoll waits for that with a timeout in nanoseconds.
+//
 // Asks the X server whether a window manager runs that puts windows in full screen, the way
 // EWMH says to tell: the root window's _NET_SUPPORTING_WM_CHECK names a window whose own
 // _NET_SUPPORTING_WM_CHECK names itself (a property left behind by a window manager that has
 // gone names a window that is gone or says otherwise), and the root window's _NET_SUPPORTED
 // lists _NET_WM_STATE_FULLSCREEN.
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/window_system.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
-#include <cstring>
+#include <ctime>
 
 namespace platform::sdl {
 
@@ -88,6 +92,36 @@ bool WindowSystemDoesFullscreen(SDL_Window* window) {
   (void)window;
 #endif
   return true;
+}
+
+HostEventWait::HostEventWait(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      info.info.x11.display != nullptr) {
+    display_ = info.info.x11.display;
+    fd_ = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool HostEventWait::Wait(int64_t nanoseconds) {
+  if (nanoseconds <= 0) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (display_ != nullptr) {
+    auto* display = static_cast<Display*>(display_);
+    // Events Xlib has already read (while waiting for a reply) would not wake the socket.
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    XFlush(display);
+  }
+#endif
+  pollfd connection{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                         static_cast<long>(nanoseconds % 1'000'000'000)};
+  return ppoll(&connection, 1, &timeout, nullptr) > 0;
 }
 
 }  // namespace platform::sdl
