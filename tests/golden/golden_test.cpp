@@ -221,6 +221,7 @@ TEST_P(GoldenRun, ReplaysToTheSameFramesLogAndExitCode) {
   Frames expected;
   std::string error;
   ASSERT_TRUE(ReadFrames(folder / "frames.txt", expected, error)) << error;
+  ASSERT_TRUE(fs::is_regular_file(folder / "log.txt")) << "no expected log in " << folder;
   const std::string expectedLog = test_support::ReadFile(folder / "log.txt");
   const fs::path failures = fs::path(TANVEK_FAILURES_DIR) / GetParam();
   std::error_code ignored;
