@@ -79,14 +79,27 @@ TEST_F(HooksTest, StartUpLeavesTheMenuShowing) {
   EXPECT_EQ(Log(), kNormalStart);  // OnInit adds nothing to a normal start's log
 }
 
-TEST_F(HooksTest, ShippedPicturesFitTheLayout) {
+// The shipped pictures load, and each has both its transparent colour and drawn pixels, so that
+// the helicopter, the glyphs and the explosion stand on the scene instead of hiding it.
+TEST_F(HooksTest, ShippedPicturesLoadWithTheirTransparency) {
   ProgramIn(TANVEK_ASSETS_DIR);
   auto game = std::make_unique<HeliGame>();
   ASSERT_TRUE(game->Init(nullptr, SW_SHOW)) << Log();
-  EXPECT_LE(game->heliImage->width, 90);
-  EXPECT_EQ(game->fontImage->width, 256);
-  EXPECT_GE(game->grassImage->height, 340);
-  EXPECT_GE(game->explosionImage->width, 212);
+  const struct {
+    const char* name;
+    const Surface& image;
+  } keyed[] = {
+      {"heli", *game->heliImage}, {"font", *game->fontImage}, {"explosion", *game->explosionImage}};
+  for (const auto& picture : keyed) {
+    SCOPED_TRACE(picture.name);
+    ASSERT_TRUE(picture.image.useColorKey);
+    const uint16_t* begin = picture.image.pixels;
+    const uint16_t* end = begin + int64_t{picture.image.width} * picture.image.height;
+    const auto keys = std::count(begin, end, picture.image.colorKey);
+    EXPECT_GT(keys, 0) << "nothing transparent";
+    EXPECT_LT(keys, end - begin) << "nothing drawn";
+  }
+  EXPECT_FALSE(game->grassImage->useColorKey);
 }
 
 TEST_F(HooksTest, MenuFramesThenPlayingFrames) {

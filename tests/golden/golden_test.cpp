@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/landscape.h"

@@ -15,7 +15,7 @@
 
 #include "bmp_writer.h"
 #include "loader_test_util.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 // An allocation the size a lying header asks for aborts the sanitizer build instead of being
 // quietly attempted.

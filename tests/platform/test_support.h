@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/wince.h"

@@ -5,6 +5,14 @@
 
 #include "platform/wince.h"
 
+namespace platform {
+
+// For the input translator (input.cpp): post a message to the game's main window as the window system
+// would. Dropped while no main window exists. Drivers feed input through FeedInput instead.
+void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform
+
 namespace platform::internal {
 
 // Each piece forgets its state (ResetCore calls them all).

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/core/paths.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 
 namespace platform {

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <deque>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace platform {
 

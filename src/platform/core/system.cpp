@@ -3,7 +3,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/crt.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace {
 DWORD lastError = ERROR_SUCCESS;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/input.h"
 
 namespace platform {
