@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// For the input translator (input.cpp): post a message to the game's main window as the window system
-// would. Dropped while no main window exists. Drivers feed input through FeedInput instead.
+// For the input translator (input.cpp): post a message to the game's main window as the
+// window system would. Dropped while no main window exists. Drivers feed input through FeedInput
+// instead.
 void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace platform
@@ -21,7 +22,6 @@ void ResetWindows();
 void ResetGapi();
 void ResetCrt();
 void ResetModule();
-void ResetInstances();
 void ResetInput();
 void ResetFrames();
 
@@ -35,21 +35,6 @@ void FrameStoreReleasing();
 
 // True for a live window of this process (window.cpp).
 bool IsWindowHandle(HWND window);
-
-// Single instance across processes (instance.cpp).
-enum class Claim {
-  Owned,          // this process now holds the class and title (or already did)
-  HeldElsewhere,  // another process holds them: the window must not be created
-  Unavailable,    // no usable place for the lock: run without single-instance protection
-};
-Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName);
-// True when another process holds the class and title and listens on its endpoint; the
-// endpoint is remembered for RaiseRemoteInstance.
-bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName);
-// Asks the instance found last to raise its window; true when it answered.
-bool RaiseRemoteInstance();
-// Accepts and answers pending requests on our endpoints; called from PeekMessageW.
-void PollInstanceEndpoints();
 
 // The window-handle value that stands for the other instance's window.
 constexpr uintptr_t kRemoteWindow = 0x20000;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/core/core_internal.h"
+#include "platform/host/host.h"
 #include "platform/crt.h"
 #include "platform/testing.h"
 
@@ -29,7 +30,7 @@ void ResetCrt() { randState = 1; }
 }  // namespace internal
 
 void ResetCore() {
-  internal::ResetInstances();
+  host::ResetInstances();
   internal::ResetQueue();
   internal::ResetWindows();
   internal::ResetGapi();

@@ -23,6 +23,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -34,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/core_internal.h"
-#include "platform/testing.h"
+#include "platform/driver.h"
+#include "platform/host/host.h"
 
 namespace platform {
 
@@ -210,7 +211,7 @@ void Serve(Connection& connection, Clock::time_point now) {
 
 }  // namespace
 
-namespace internal {
+namespace host {
 
 Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName) {
   const std::string name = EndpointName(className, windowName);
@@ -354,6 +355,6 @@ void ResetInstances() {
   nextPoll = Clock::time_point{};
 }
 
-}  // namespace internal
+}  // namespace host
 
 }  // namespace platform
