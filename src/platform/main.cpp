@@ -7,6 +7,7 @@
 #include "platform/driver.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/host_options.h"
+#include "platform/log_place.h"
 #include "platform/sdl/sdl_driver.h"
 #include "platform/wince.h"
 
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  --fullscreen       fill the screen\n";
 
 int RunGame(const platform::HostOptions& options) {
+  platform::PlaceLog();
   std::u16string commandLine = platform::FromUtf8(options.commandLine);
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }
