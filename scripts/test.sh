@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
-# (Clang, which also builds the fuzz targets), and runs the whole test suite in both.
+# (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then
+# builds the Debian package and tests it installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,6 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure --no-tests=error -j"$jobs")
+
+# The Debian package: built, checked by lintian, installed, played and removed.
+tests/package/package_test.sh build/tanvek
