@@ -44,11 +44,10 @@ def marked(text):
 
 
 def parse(help_text):
-    """(usage, options, notes): the usage line without "usage:", the options as (spec,
-    description) pairs, and the other lines of text."""
+    """(usage, items): the usage line without "usage:", and in their order the options, as
+    ("option", spec, description), and the other lines of text, as ("note", text, "")."""
     usage = None
-    options = []
-    notes = []
+    items = []
     lines = help_text.splitlines()
     index = 0
     while index < len(lines):
@@ -78,11 +77,12 @@ def parse(help_text):
                     break
                 description = (description + " " + follow.strip()).strip()
                 index += 1
-            options.append((spec, description))
+            items.append(("option", spec, description))
             continue
-        if text.strip():
-            notes.append(text.strip())
-    return usage, options, notes
+        # A heading "Options:" says what the manual's own OPTIONS heading says.
+        if text.strip() and not re.match(r"^options:?$", text.strip(), re.IGNORECASE):
+            items.append(("note", text.strip(), ""))
+    return usage, items
 
 
 def main(argv):
@@ -92,8 +92,8 @@ def main(argv):
     help_path, template_path, output_path = argv[1:4]
     values = dict(arg.split("=", 1) for arg in argv[4:])
     with open(help_path, encoding="utf-8") as f:
-        usage, options, notes = parse(f.read())
-    if usage is None or not options:
+        usage, items = parse(f.read())
+    if usage is None or not any(kind == "option" for kind, _, _ in items):
         sys.stderr.write(
             "make_man.py: %s: no %s found in the help text\n"
             % (help_path, "usage line" if usage is None else "options")
@@ -104,10 +104,11 @@ def main(argv):
     if rest:
         synopsis.append(line(marked(rest)))
     listing = []
-    for spec, description in options:
-        listing += [".TP", line(marked(spec)), line(escape(description) or "\\&")]
-    for note in notes:
-        listing += [".PP", line(escape(note))]
+    for kind, text, description in items:
+        if kind == "option":
+            listing += [".TP", line(marked(text)), line(escape(description) or "\\&")]
+        else:
+            listing += [".PP", line(escape(text))]
     out = []
     with open(template_path, encoding="utf-8") as f:
         for text in f.read().splitlines():

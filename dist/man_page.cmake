@@ -1,6 +1,8 @@
 # Writes the manual page: runs the game with --help, then make_man.py on what it printed.
 #   cmake -DGAME=... -DEMULATOR=... -DPYTHON=... -DSOURCE_DIR=... -DOUTPUT=...
 #         -DDATE=... -DVERSION=... -DPKGDIR=... -DGAMESDIR=... -DDOCDIR=... -P man_page.cmake
+# EMULATOR: the cross-compiling emulator and its arguments, separated by "|"; empty for none.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(help "${OUTPUT}.help")
 execute_process(COMMAND ${EMULATOR} "${GAME}" --help OUTPUT_FILE "${help}"
                 RESULT_VARIABLE status ERROR_VARIABLE errors)
