@@ -45,7 +45,7 @@ def marked(text):
 
 def parse(help_text):
     """(usage, items): the usage line without "usage:", and in their order the options, as
-    ("option", spec, description), and the other lines of text, as ("note", text, "")."""
+    ("option", names, description), and the other lines of text, as ("note", text, "")."""
     usage = None
     items = []
     lines = help_text.splitlines()
@@ -66,7 +66,7 @@ def parse(help_text):
         if re.match(r"^\s+-", text):
             body = text.strip()
             parts = re.split(r"\s{2,}", body, maxsplit=1)
-            spec = parts[0]
+            names = parts[0]
             description = parts[1] if len(parts) > 1 else ""
             indent = len(text) - len(text.lstrip())
             while index < len(lines):
@@ -77,7 +77,7 @@ def parse(help_text):
                     break
                 description = (description + " " + follow.strip()).strip()
                 index += 1
-            items.append(("option", spec, description))
+            items.append(("option", names, description))
             continue
         # A heading "Options:" says what the manual's own OPTIONS heading says.
         if text.strip() and not re.match(r"^options:?$", text.strip(), re.IGNORECASE):
