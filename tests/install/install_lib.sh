@@ -31,15 +31,17 @@ MENU_GREY="132 130 132" # (128, 128, 128) after RGB565
 # Fails unless PNG file $1 is the start-up menu as the player sees it: 320 x 240, sky in the
 # cave, the two grey buttons, rock along the top and the bottom.
 check_menu_png() {
-  local png=$1 ppm="$1.ppm" point x
+  local png=$1 ppm="$1.ppm" point x y
   [[ $(identify -format '%w %h' "$png" 2>/dev/null) == "320 240" ]] ||
     fail "$png is not a 320 x 240 picture"
   convert "$png" -depth 8 "ppm:$ppm" || fail "cannot read $png"
   for point in "160 120" "50 120" "280 120"; do
-    near "$(pixel "$ppm" $point)" "$MENU_SKY" 6 || fail "$png: no sky at $point"
+    read -r x y <<<"$point"
+    near "$(pixel "$ppm" "$x" "$y")" "$MENU_SKY" 6 || fail "$png: no sky at $point"
   done
   for point in "${MENU_BUTTONS[@]}"; do
-    near "$(pixel "$ppm" $point)" "$MENU_GREY" 6 || fail "$png: no grey button at $point"
+    read -r x y <<<"$point"
+    near "$(pixel "$ppm" "$x" "$y")" "$MENU_GREY" 6 || fail "$png: no grey button at $point"
   done
   for x in 10 160 310; do
     near "$(pixel "$ppm" "$x" 20)" "$MENU_SKY" 30 && fail "$png: no ceiling rock at ($x, 20)"

@@ -10,9 +10,9 @@ CMAKE=$1
 BUILD=$(realpath "$2")
 REFERENCE=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../window/window_lib.sh
+# shellcheck source=tests/window/window_lib.sh
 source "$here/../window/window_lib.sh"
-# shellcheck source=install_lib.sh
+# shellcheck source=tests/install/install_lib.sh
 source "$here/install_lib.sh"
 make_work
 

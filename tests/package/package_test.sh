@@ -7,11 +7,10 @@
 #   tests/package/package_test.sh [BUILD_FOLDER_GAME]     (default: build/tanvek)
 # TANVEK_PACKAGE_ROOT=scratch uses a scratch root even when run as root.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
-source=$(pwd)
-# shellcheck source=../window/window_lib.sh
+cd "$(dirname "$0")/../.." || exit 1
+# shellcheck source=tests/window/window_lib.sh
 source tests/window/window_lib.sh
-# shellcheck source=../install/install_lib.sh
+# shellcheck source=tests/install/install_lib.sh
 source tests/install/install_lib.sh
 
 REFERENCE=$(realpath "${1:-build/tanvek}")
@@ -65,7 +64,7 @@ changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)"
 grep -q "<release version=\"$version\" date=\"$release\">" dist/tanvek.metainfo.xml.in ||
   grep -q '<release version="@PROJECT_VERSION@" date="@TANVEK_RELEASE_DATE@">' dist/tanvek.metainfo.xml.in ||
   fail "the AppStream release is not $version of $release"
-[[ -n $(dpkg-deb -f "$deb" Depends | grep -o 'libsdl2-2.0-0') ]] ||
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' ||
   fail "the computed dependencies do not name SDL 2: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== lintian"
@@ -171,10 +170,13 @@ for ((i = 0; i < 100; i++)); do
 done
 [[ -n $shown ]] || fail "the window never showed the game's picture"
 for point in "50 120" "280 120"; do
-  near "$(picture_pixel "$WORK/window.ppm" $point)" "$MENU_SKY" 6 || fail "the window: no sky at $point"
+  read -r x y <<<"$point"
+  near "$(picture_pixel "$WORK/window.ppm" "$x" "$y")" "$MENU_SKY" 6 ||
+    fail "the window: no sky at $point"
 done
 for point in "${MENU_BUTTONS[@]}"; do
-  near "$(picture_pixel "$WORK/window.ppm" $point)" "$MENU_GREY" 6 ||
+  read -r x y <<<"$point"
+  near "$(picture_pixel "$WORK/window.ppm" "$x" "$y")" "$MENU_GREY" 6 ||
     fail "the window: no grey button at $point"
 done
 for x in 10 160 310; do
