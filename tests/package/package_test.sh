@@ -157,6 +157,7 @@ GAME_PID=$!
 CHILD_PIDS="${CHILD_PIDS:-} $GAME_PID"
 wait_window
 SCALE=$((WW / 320))
+echo "the window: ${WW}x$WH, scale $SCALE"
 ((SCALE >= 1 && WW == 320 * SCALE && WH == 240 * SCALE)) ||
   fail "the window is ${WW}x$WH, not the picture at a whole scale"
 shown=""
