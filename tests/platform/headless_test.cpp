@@ -17,30 +17,12 @@ namespace {
 using platform::HeadlessDriver;
 using platform::HostEvent;
 using platform_test::CoreTest;
+using platform_test::Event;
 using platform_test::FrameHashes;
 using platform_test::MakeWindow;
+using platform_test::Message;
 using platform_test::TempDir;
 using Kind = HostEvent::Kind;
-
-struct Message {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Message& m) {
-  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
-}
-
-HostEvent Event(Kind kind, int32_t x = 0, int32_t y = 0, uint32_t key = 0) {
-  HostEvent event;
-  event.kind = kind;
-  event.x = x;
-  event.y = y;
-  event.key = key;
-  return event;
-}
 
 class HeadlessTest : public CoreTest {
  protected:

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
 #include "platform/frames.h"
+#include "platform/headless/headless_driver.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 
 namespace platform_test {
@@ -42,6 +44,29 @@ struct SpyDriver : platform::Driver {
   }
   void Raise() override { ++raises; }
 };
+
+// A posted message as the tests compare it.
+struct Message {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Message&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Message& m) {
+  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
+}
+
+// A scheduled event of the headless driver.
+inline platform::HostEvent Event(platform::HostEvent::Kind kind, int32_t x = 0, int32_t y = 0,
+                                 uint32_t key = 0) {
+  platform::HostEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  event.key = key;
+  return event;
+}
 
 // The hash of every frame presented while it is the frame observer.
 struct FrameHashes : platform::FrameObserver {
