@@ -32,6 +32,9 @@ struct Picture {
 constexpr Picture kHeli{"heli.bmp", TEXT("heli.bmp"), 1, 90, 1, 320};
 // The glyph sheet: 16 x 16 cells of 16 x 16 pixels, and the turn assumes 256 rows.
 constexpr Picture kFont{"font.bmp", TEXT("font.bmp"), 256, 256, 256, 256};
+// Departure: the original took a wall texture or explosion sheet of any size beyond what it
+// reads, so a tiny run-length file declaring 4096 x 4096 was decoded into some 170 MB; here each
+// is bounded to twice what the drawing reads, and a larger one is refused from its header.
 // The wall texture: columns 0 to 99 and 17 bands of 20 rows; up to twice that is accepted, the
 // rest left unused.
 constexpr Picture kGrass{"grass.bmp", TEXT("grass.bmp"), 100, 200, 340, 680};
