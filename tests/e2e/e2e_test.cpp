@@ -189,7 +189,7 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   const int exitCode =
       RunIn(dir, (dir / "tanvek").string(), {"--headless", "--script", "script.txt"});
   EXPECT_EQ(exitCode, 0);
-  const std::string report = "Cannot load font.bmp: missing or not a bitmap\n";
+  const std::string report = "Cannot load font.bmp: not found\n";
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);
 }
