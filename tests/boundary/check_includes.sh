@@ -2,7 +2,8 @@
 # The boundary to the host, as the includes show it: only the platform's host and window-driver
 # folders may include SDL, libpng, POSIX, Windows or Emscripten headers; the platform's core and
 # everything outside the platform include none of them, and outside the platform only the
-# platform's public headers (wince.h, gx.h, crt.h, bitmap_probe.h) are included.
+# platform's public headers (wince.h, gx.h, crt.h, bitmap_probe.h,
+# files.h) are included.
 #   check_includes.sh SOURCE-FOLDER     (the project's src/)
 set -uo pipefail
 src=${1:?usage: check_includes.sh SOURCE-FOLDER}
@@ -28,7 +29,7 @@ while IFS= read -r hit; do
   status=1
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' \
   --include='*.cpp' --include='*.h' app display game gfx log |
-  grep -vE '"platform/(wince|gx|crt|bitmap_probe)\.h"')
+  grep -vE '"platform/(wince|gx|crt|bitmap_probe|files)\.h"')
 
 ((status == 0)) && echo "the boundary holds"
 exit "$status"

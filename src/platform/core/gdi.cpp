@@ -1,15 +1,10 @@
 // GDI bitmaps and memory device contexts, and bitmap file decoding (SHLoadDIBitmap).
 //
-// Decoding is SDL's; the decoded picture is kept as a 32-bit surface (bytes blue, green, red,
-// alpha) and BitBlt converts it into 32-bit DIB sections as GDI would. Handles are keys into a
-// table: a handle that was never created, or was deleted, is refused rather than followed.
+// Decoding is the host's (host::DecodeBitmapFile); the decoded picture is kept as 32-bit pixels
+// (bytes blue, green, red, alpha) and BitBlt converts it into 32-bit DIB sections as GDI would.
+// Handles are keys into a table: a handle that was never created, or was deleted, is refused rather
+// than followed.
 
-#include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +16,7 @@
 
 #include "platform/bitmap_probe.h"
 #include "platform/core/paths.h"
+#include "platform/host/host.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
 
@@ -45,10 +41,6 @@ constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-
 enum class Kind { Bitmap, Dc };
 
 struct GdiObject {
@@ -64,9 +56,9 @@ struct GdiObject {
   bool isDib = false;  // a DIB section: GetObjectW reports its bits
   WORD bitsPixel = 32;
   LONG widthBytes = 0;
-  std::unique_ptr<SDL_Surface, SurfaceFree> decoded;  // SHLoadDIBitmap's picture
-  std::unique_ptr<uint32_t[]> dibBits;                // CreateDIBSection's pixels
-  uintptr_t selectedInto = 0;                         // the DC holding this bitmap, or 0
+  std::unique_ptr<host::DecodedBitmap> decoded;  // SHLoadDIBitmap's picture
+  std::unique_ptr<uint32_t[]> dibBits;           // CreateDIBSection's pixels
+  uintptr_t selectedInto = 0;                    // the DC holding this bitmap, or 0
 
   // Device contexts: the bitmap selected into it.
   uintptr_t selected = kDefaultBitmapHandle;
@@ -124,54 +116,13 @@ struct FileHeaders {
   uint32_t compression = 0;
 };
 
-// The last-error code for a failed open(2).
-DWORD OpenError(int error) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ENXIO:  // a socket, or a device without a driver
-    case ENODEV:
-      return ERROR_BAD_FILE_TYPE;
-    default:
-      return ERROR_OPEN_FAILED;
-  }
-}
-
-// Opens a picture for reading. Without waiting, since opening a FIFO or some devices would
-// block for ever, and only when the file opened is a regular file: the check is made on the
-// open file, so nothing can be swapped in between. Null with *error set otherwise.
+// Opens a picture for reading (host::OpenRegularFileToRead). Null with *error set otherwise.
 std::FILE* OpenPictureFile(LPCWSTR fileName, int64_t* size, DWORD* error) {
   if (fileName == nullptr) {
     *error = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
-  const std::string hostPath = HostPath(fileName);
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = OpenError(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *error = ERROR_BAD_FILE_TYPE;
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    close(fd);
-    *error = ERROR_NOT_ENOUGH_MEMORY;
-    return nullptr;
-  }
-  *size = static_cast<int64_t>(st.st_size);
-  return file;
+  return host::OpenRegularFileToRead(HostPath(fileName), *size, *error);
 }
 
 // Reads the file and info headers: ERROR_SUCCESS when they are there and declare a picture of
@@ -350,37 +301,22 @@ HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
     SetLastError(error);
     return nullptr;
   }
-  SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
-  if (stream == nullptr) {
-    std::fclose(file);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  SDL_ClearError();
-  SDL_Surface* picture = SDL_LoadBMP_RW(stream, 1);
-  if (picture == nullptr) {
-    // SDL_OutOfMemory's own wording; any other refusal is the file's.
-    const bool outOfMemory = std::strcmp(SDL_GetError(), "Out of memory") == 0;
-    SetLastError(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_FORMAT);
-    return nullptr;
-  }
-  // ARGB8888 is, byte by byte in memory, blue, green, red, alpha: a 32-bit DIB's layout.
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(picture);
-  if (converted == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  std::unique_ptr<platform::host::DecodedBitmap> decoded =
+      platform::host::DecodeBitmapFile(file, error);
+  if (decoded == nullptr) {
+    SetLastError(error);
     return nullptr;
   }
   GdiObject bitmap;
   bitmap.kind = Kind::Bitmap;
-  bitmap.width = converted->w;
-  bitmap.height = converted->h;
+  bitmap.width = decoded->width;
+  bitmap.height = decoded->height;
   bitmap.topDown = true;
-  bitmap.stride = converted->pitch;
-  bitmap.pixels = static_cast<uint8_t*>(converted->pixels);
+  bitmap.stride = decoded->stride;
+  bitmap.pixels = decoded->pixels;
   bitmap.bitsPixel = 32;
-  bitmap.widthBytes = converted->w * 4;
-  bitmap.decoded.reset(converted);
+  bitmap.widthBytes = decoded->width * 4;
+  bitmap.decoded = std::move(decoded);
   return reinterpret_cast<HBITMAP>(platform::Table().Add(std::move(bitmap)));
 }
 
