@@ -2,7 +2,6 @@
 // menu through a flight, a crash and its explosion back to the menu and out through "Quit",
 // checked by its log, its exit code and screenshots, and replayed for identical frames.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "png_reader.h"
 #include "sandbox.h"
 
 namespace {
@@ -72,18 +72,7 @@ int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::st
 class Screenshot {
  public:
   explicit Screenshot(const fs::path& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return;
-    image.format = PNG_FORMAT_RGB;
-    width_ = static_cast<int>(image.width);
-    height_ = static_cast<int>(image.height);
-    rgb_.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb_.data(), 0, nullptr) == 0) {
-      rgb_.clear();
-      width_ = height_ = 0;
-    }
+    test_support::ReadPng(path.string(), width_, height_, rgb_);
   }
   bool Loaded() const { return width_ == 320 && height_ == 240; }
   Rgb Native(int x, int y) const {
