@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,41 @@ TEST_F(EndToEnd, SameScriptSameFrames) {
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == ReadFile(second / shot));
   }
+}
+
+// A recording that cannot be played is refused before any window or log: one line naming the
+// file, the line and the fault, and exit code 2. Without a display the refusal still comes
+// first, so it is the recording's message that the player sees, not the display's.
+TEST_F(EndToEnd, BadRecordingIsRefusedBeforeAnythingIsShown) {
+  const fs::path dir = root() / "replay";
+  fs::create_directory(dir);
+  std::ofstream(dir / "cut.rec") << "tanvek-recording 1\nforeground 1\nidle 40\n";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(RunIn(dir, TANVEK_EXE, {"--replay", "cut.rec"}), 2);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "tanvek: cut.rec:3: cut short (no end line)\n");
+  EXPECT_FALSE(fs::exists(dir / "log.txt"));
+}
+
+// A replay of a recording headless gives the frames the recorded run gave, and its log.
+TEST_F(EndToEnd, RecordedRunReplaysToTheSameFrames) {
+  const fs::path dir = root() / "record";
+  fs::create_directory(dir);
+  std::ofstream(dir / "script.txt") << kScript;
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--script", "script.txt", "--record", "run.rec",
+                   "--frame-hashes", "recorded.txt"}),
+            0);
+  const std::string recordedLog = ReadFile(dir / "log.txt");
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--replay", "run.rec", "--frame-hashes", "replayed.txt"}),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  const std::string recorded = ReadFile(dir / "recorded.txt");
+  EXPECT_GT(std::count(recorded.begin(), recorded.end(), '\n'), 2000);
+  EXPECT_EQ(ReadFile(dir / "replayed.txt"), recorded);
+  EXPECT_EQ(ReadFile(dir / "log.txt"), recordedLog);
+  EXPECT_EQ(recordedLog, kNormalLog);
 }
 
 TEST_F(EndToEnd, MissingPictureEndsCleanly) {
