@@ -13,7 +13,7 @@
 
 #include "game/heli_game.h"
 #include "gfx/surface.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "gfx/bitmap_file.h"
 #include "platform/core/paths.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace {
 

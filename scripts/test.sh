@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
-# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user).
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user); last,
+# builds the Debian package and tests it installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
@@ -31,3 +32,6 @@ cmake --build build-asan -j"$jobs"
 for target in "${cross_targets[@]}"; do
   scripts/cross.sh "$target"
 done
+
+# The Debian package: built, checked by lintian, installed, played and removed.
+tests/package/package_test.sh build/tanvek

@@ -63,7 +63,9 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
   if (copied && bits != nullptr) {
     // Allocating the store can fail; the Surface is then the empty image, which is returned.
     image.reset(new (std::nothrow) Surface(width, height));
-    if (image != nullptr && image->pixels != nullptr) {
+    if (image == nullptr || image->pixels == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the caller can tell why the image is empty
+    } else {
       const uint8_t* dibPixels = static_cast<const uint8_t*>(bits);
       for (int32_t r = 0; r < height; ++r) {
         for (int32_t c = 0; c < width; ++c) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/gx.h"
 #include "shell_test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "shell_test_support.h"
 
 namespace shell_test {

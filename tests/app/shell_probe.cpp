@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/game_app.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
 
 namespace {

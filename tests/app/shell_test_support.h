@@ -12,7 +12,7 @@
 
 #include "app/game_app.h"
 #include "log/log.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/wince.h"
 #include "sandbox.h"

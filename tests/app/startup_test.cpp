@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "shell_test_support.h"
 
 namespace shell_test {

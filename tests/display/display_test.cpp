@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/frames.h"
 #include "shell_test_support.h"
 

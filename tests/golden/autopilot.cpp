@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/heli_game.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
 #include "platform/recording.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/landscape.h"
@@ -221,6 +221,7 @@ TEST_P(GoldenRun, ReplaysToTheSameFramesLogAndExitCode) {
   Frames expected;
   std::string error;
   ASSERT_TRUE(ReadFrames(folder / "frames.txt", expected, error)) << error;
+  ASSERT_TRUE(fs::is_regular_file(folder / "log.txt")) << "no expected log in " << folder;
   const std::string expectedLog = test_support::ReadFile(folder / "log.txt");
   const fs::path failures = fs::path(TANVEK_FAILURES_DIR) / GetParam();
   std::error_code ignored;

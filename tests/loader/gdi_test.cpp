@@ -9,7 +9,7 @@
 
 #include "bmp_writer.h"
 #include "loader_test_util.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 
 namespace {

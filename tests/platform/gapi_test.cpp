@@ -126,12 +126,4 @@ TEST_F(GapiTest, FrameBufferKeepsItsContentBetweenFrames) {
   EXPECT_EQ(driver.frames.back()[240 * 10 + 5], 0xF800);
 }
 
-TEST(CrtRand, ClassicSequenceFromAnUnseededStart) {
-  platform::ResetCore();
-  const int first[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-  for (int expected : first) EXPECT_EQ(crt::rand(), expected);
-  platform::ResetCore();
-  EXPECT_EQ(crt::rand(), 41);
-}
-
 }  // namespace

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/core/paths.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 
 namespace {

@@ -70,7 +70,9 @@ TEST_F(QueueTest, EmptyQueueAsksTheDriverOnceAndReturnsAtOnce) {
   EXPECT_EQ(driver.polls, 1);
 
   // Host messages are dropped until there is a main window, then queued for it.
-  driver.onPoll = [] { platform::PostHostMessage(WM_KEYDOWN, 'A', 1); };
+  driver.onPoll = [] {
+    platform::FeedInput({.kind = platform::HostInput::Kind::KeyDown, .key = 'A'});
+  };
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   HWND window = MakeWindow();
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));

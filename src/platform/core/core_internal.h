@@ -1,9 +1,19 @@
 // What the pieces of the platform core tell each other; not for drivers or the game.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/wince.h"
+
+namespace platform {
+
+// For the input translator (input.cpp): post a message to the game's main window as the
+// window system would. Dropped while no main window exists. Drivers feed input through FeedInput
+// instead.
+void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform
 
 namespace platform::internal {
 
@@ -13,7 +23,6 @@ void ResetWindows();
 void ResetGapi();
 void ResetCrt();
 void ResetModule();
-void ResetInstances();
 void ResetInput();
 void ResetFrames();
 
@@ -25,23 +34,12 @@ DWORD LastTick();
 void FramePresented(const uint16_t* pixels, int width, int height);
 void FrameStoreReleasing();
 
+// Closes a file written with stdio (when open), and says whether all of it reached the file:
+// false with "PATH: cannot write WHAT" when a write or the close failed (frames.cpp).
+bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, std::string& error);
+
 // True for a live window of this process (window.cpp).
 bool IsWindowHandle(HWND window);
-
-// Single instance across processes (instance.cpp).
-enum class Claim {
-  Owned,          // this process now holds the class and title (or already did)
-  HeldElsewhere,  // another process holds them: the window must not be created
-  Unavailable,    // no usable place for the lock: run without single-instance protection
-};
-Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName);
-// True when another process holds the class and title and listens on its endpoint; the
-// endpoint is remembered for RaiseRemoteInstance.
-bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName);
-// Asks the instance found last to raise its window; true when it answered.
-bool RaiseRemoteInstance();
-// Accepts and answers pending requests on our endpoints; called from PeekMessageW.
-void PollInstanceEndpoints();
 
 // The window-handle value that stands for the other instance's window.
 constexpr uintptr_t kRemoteWindow = 0x20000;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 #include "platform/gx.h"
 
 namespace platform {
@@ -25,7 +25,7 @@ struct Layout {
 
 ScreenConfig screen;
 GapiCounters counters;
-bool open = false;
+bool displayOpen = false;
 Layout layout;
 bool haveLayout = false;
 std::vector<uint16_t> packed;
@@ -84,7 +84,7 @@ void ResetGapi() {
   FrameStoreReleasing();
   screen = ScreenConfig{};
   counters = GapiCounters{};
-  open = false;
+  displayOpen = false;
   layout = Layout{};
   haveLayout = false;
   packed.clear();
@@ -103,14 +103,14 @@ int GXOpenDisplay(HWND window, DWORD flags) {
     SetLastError(screen.openError);
     return 0;
   }
-  open = true;
+  displayOpen = true;
   return 1;
 }
 
 int GXCloseDisplay() {
   ++counters.closes;
-  const bool wasOpen = open;
-  open = false;
+  const bool wasOpen = displayOpen;
+  displayOpen = false;
   counters.drawing = false;
   internal::FrameStoreReleasing();
   layout = Layout{};
@@ -119,7 +119,7 @@ int GXCloseDisplay() {
 }
 
 void* GXBeginDraw() {
-  if (!open || counters.suspended || screen.failBeginDraw) return nullptr;
+  if (!displayOpen || counters.suspended || screen.failBeginDraw) return nullptr;
   if (!haveLayout || !SameProperties(layout.properties, screen.properties)) {
     if (!Arrange(screen.properties)) return nullptr;
   }

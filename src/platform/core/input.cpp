@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace platform {
 

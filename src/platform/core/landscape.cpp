@@ -1,9 +1,8 @@
 #include "platform/landscape.h"
 
-#include <png.h>
-
-#include <cstring>
 #include <vector>
+
+#include "platform/host/host.h"
 
 namespace platform {
 
@@ -43,19 +42,7 @@ bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nati
     rgb[3 * i + 1] = c.g;
     rgb[3 * i + 2] = c.b;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(nativeHeight);
-  image.height = static_cast<png_uint_32>(nativeWidth);
-  image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), nativeHeight * 3, nullptr) ==
-      0) {
-    error = path + ": cannot write PNG (" + image.message + ")";
-    png_image_free(&image);
-    return false;
-  }
-  return true;
+  return host::WritePng(path, rgb.data(), nativeHeight, nativeWidth, error);
 }
 
 }  // namespace platform

@@ -1,30 +1,16 @@
 // GetModuleFileNameW: the executable's real path, spelt as the device spells paths.
-#include <unistd.h>
-
 #include <string>
-#include <vector>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/paths.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
+#include "platform/host/host.h"
 
 namespace platform {
 
 namespace {
 
 std::string pathForTests;
-
-// The resolved path of the running executable, or empty when the host will not say.
-std::string ExecutablePath() {
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
-    if (buffer.size() >= (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 }  // namespace
 
@@ -46,7 +32,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     return 0;
   }
   const std::string host =
-      platform::pathForTests.empty() ? platform::ExecutablePath() : platform::pathForTests;
+      platform::pathForTests.empty() ? platform::host::ExecutablePath() : platform::pathForTests;
   if (host.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;

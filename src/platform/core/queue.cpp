@@ -2,7 +2,8 @@
 #include <deque>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/host/host.h"
+#include "platform/testing.h"
 
 namespace platform {
 
@@ -114,7 +115,7 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
   if (platform::Take(msg, window, filterMin, filterMax, removeMessage)) return TRUE;
   // Nothing queued: let the other instance's requests and the host's events in, once, and
   // look again. Never waits.
-  platform::internal::PollInstanceEndpoints();
+  platform::host::PollInstanceEndpoints();
   if (driver != nullptr) driver->Poll();
   return platform::Take(msg, window, filterMin, filterMax, removeMessage) ? TRUE : FALSE;
 }

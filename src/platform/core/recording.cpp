@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/core_internal.h"
+
 namespace platform {
 
 namespace {
@@ -317,7 +319,7 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
 
 // Recording.
 
-RecordingDriver::RecordingDriver(Driver& inner) : inner_(inner) {}
+RecordingDriver::RecordingDriver(Driver& inner) : DriverInFront(inner) {}
 
 RecordingDriver::~RecordingDriver() {
   std::string ignored;
@@ -343,14 +345,7 @@ bool RecordingDriver::Close(std::string& error) {
   EndPass();
   FlushIdle(true);
   Line("end");
-  const bool written = std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!written || !closed) {
-    error = path_ + ": cannot write the recording";
-    return false;
-  }
-  return true;
+  return internal::CloseWritten(file_, path_, "the recording", error);
 }
 
 void RecordingDriver::Line(const std::string& text) {
@@ -430,7 +425,7 @@ void RecordingDriver::FlushIdle(bool all) {
 // Replay.
 
 ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
-    : recording_(std::move(recording)), inner_(inner), paced_(paced) {
+    : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {
   SetInputActive(recording_.foreground);
 }
 

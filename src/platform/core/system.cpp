@@ -2,8 +2,9 @@
 #include <cstdint>
 
 #include "platform/core/core_internal.h"
+#include "platform/host/host.h"
 #include "platform/crt.h"
-#include "platform/driver.h"
+#include "platform/testing.h"
 
 namespace {
 DWORD lastError = ERROR_SUCCESS;
@@ -29,7 +30,7 @@ void ResetCrt() { randState = 1; }
 }  // namespace internal
 
 void ResetCore() {
-  internal::ResetInstances();
+  host::ResetInstances();
   internal::ResetQueue();
   internal::ResetWindows();
   internal::ResetGapi();

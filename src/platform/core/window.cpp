@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "platform/core/core_internal.h"
-#include "platform/driver.h"
+#include "platform/host/host.h"
+#include "platform/testing.h"
 #include "platform/input.h"
 
 namespace platform {
@@ -159,7 +160,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   const std::u16string title = Text(windowName);
   if (parent == nullptr &&
-      internal::ClaimInstance(windowClass->name, title) == internal::Claim::HeldElsewhere) {
+      host::ClaimInstance(windowClass->name, title) == host::Claim::HeldElsewhere) {
     // Another process runs a window of this class and title: only one may.
     SetLastError(ERROR_ALREADY_EXISTS);
     return nullptr;
@@ -227,7 +228,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     return HandleOf(slot);
   }
   if (className != nullptr && windowName != nullptr &&
-      internal::FindRemoteInstance(className, windowName)) {
+      host::FindRemoteInstance(className, windowName)) {
     return reinterpret_cast<HWND>(internal::kRemoteWindow);
   }
   return nullptr;
@@ -236,7 +237,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 BOOL SetForegroundWindow(HWND window) {
   // Bit 0 asks for the window's owned windows to come along; we have none.
   const uintptr_t value = reinterpret_cast<uintptr_t>(window) & ~uintptr_t{1};
-  if (value == internal::kRemoteWindow) return internal::RaiseRemoteInstance() ? TRUE : FALSE;
+  if (value == internal::kRemoteWindow) return host::RaiseRemoteInstance() ? TRUE : FALSE;
   if (FindOrFail(reinterpret_cast<HWND>(value)) == nullptr) return FALSE;
   if (CurrentDriver() != nullptr) CurrentDriver()->Raise();
   return TRUE;

@@ -1,0 +1,69 @@
+// What the platform core needs of the operating system and of the libraries it stands on: the
+// core itself is standard C++ only. One implementation per host (host/posix/ for Linux and
+// other POSIX systems) or per library (the file is named after the library it uses).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/wince.h"
+
+namespace platform::host {
+
+// The running executable's resolved path, in the host's spelling (UTF-8, '/'); empty when the
+// host will not say.
+std::string ExecutablePath();
+
+// Opens an existing file to read it: without waiting (opening a FIFO or some devices would block
+// for ever) and only when the file opened is a regular file, the check made on the open file so
+// that nothing can be swapped in between. Null with error set to the last-error code:
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY,
+// ERROR_BAD_FILE_TYPE (not a regular file) or ERROR_OPEN_FAILED; size gets its size in bytes.
+std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& error);
+
+// A decoded bitmap file: width x height pixels of 32 bits, in memory blue, green, red and a
+// fourth byte (a 32-bit DIB's layout), rows top first and stride bytes apart.
+class DecodedBitmap {
+ public:
+  virtual ~DecodedBitmap() = default;
+  int32_t width = 0;
+  int32_t height = 0;
+  ptrdiff_t stride = 0;
+  uint8_t* pixels = nullptr;
+};
+
+// Decodes the Windows bitmap file open in file, read from its start; the file is closed. Null
+// with error ERROR_NOT_ENOUGH_MEMORY, or ERROR_BAD_FORMAT for a file the decoder refuses
+// (host/sdl_bitmap.cpp: SDL's decoder).
+std::unique_ptr<DecodedBitmap> DecodeBitmapFile(std::FILE* file, DWORD& error);
+
+// Writes width x height 8-bit RGB pixels (rows of width * 3 bytes, top first) as a PNG file;
+// false with a message naming the file when it cannot be written.
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
+              std::string& error);
+
+// Single instance across the processes of one user (host/posix/instance.cpp): the class and
+// title of a top-level window are claimed when it is created; another process that holds them
+// can be found and asked to raise its window.
+enum class Claim {
+  Owned,          // this process now holds the class and title (or already did)
+  HeldElsewhere,  // another process holds them: the window must not be created
+  Unavailable,    // no usable place for the lock: run without single-instance protection
+};
+Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName);
+// True when another process holds the class and title and listens on its endpoint; the
+// endpoint is remembered for RaiseRemoteInstance.
+bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName);
+// Asks the instance found last to raise its window; true when it answered.
+bool RaiseRemoteInstance();
+// Accepts and answers pending requests on our endpoints, raising our window through the
+// driver; called from PeekMessageW, never waits.
+void PollInstanceEndpoints();
+
+// Lets go of every claim, as a process that ends would (ResetCore, for tests).
+void ResetInstances();
+
+}  // namespace platform::host
