@@ -174,9 +174,21 @@ start_cover() {
   [[ $ready == ready ]] || fail "the covering window did not appear"
 }
 
+# The window shows exactly frame $2 (a PNG written by --screenshot): screenshot $1 cut to the
+# picture is, pixel for pixel, the frame scaled up by whole blocks.
+expect_screen_is_frame() {
+  local width=$((320 * SCALE)) height=$((240 * SCALE))
+  convert "$1" -crop "${width}x$height+$((WX + ${OX:-0}))+$((WY + ${OY:-0}))" +repage \
+    "$WORK/onscreen.png" || fail "cannot cut the picture out of $1"
+  convert "$2" -sample "${width}x$height!" "$WORK/expected.png" || fail "cannot scale $2"
+  local differing
+  differing=$(compare -metric AE "$WORK/onscreen.png" "$WORK/expected.png" null: 2>&1)
+  [[ $differing == 0 ]] || fail "the window does not show the last frame: $differing pixels differ"
+}
+
 focus() {
   start_xvfb
-  start_game first --scale "$SCALE"
+  start_game first --scale "$SCALE" --screenshot "$WORK/paused.png"
   wait_window
   wait_first_frame
   start_cover 0 0 100 100  # another program's window, clear of the game's
@@ -196,8 +208,15 @@ focus() {
   sleep 0.3
   shoot
   cmp -s "$away" "$SHOT_FILE" && fail "the game did not go on when its window got the focus back"
+
+  # Paused again, the window holds the frame it stopped at, drawn from partial updates while
+  # the flight went on: the frame the game hands --screenshot at its end.
+  xdotool windowfocus --sync "$COVER_WINDOW"
+  sleep 0.3
+  shoot
   kill -TERM "$GAME_PID"
   expect_clean_stop "$GAME_PID" first "SIGTERM"
+  expect_screen_is_frame "$SHOT_FILE" "$WORK/paused.png"
 }
 
 close_button() {

@@ -1,25 +1,29 @@
 // The desktop driver over SDL2. The core's main loop never waits, so the pacing lives here:
-// Poll lets each pass of the loop span one millisecond of the tick counter (the game steps at
-// 7 ms, so it needs a pass in every millisecond, not fewer), and PresentFrame puts a frame on
-// the screen no more often than the display refreshes.
+// Poll ends each pass of the loop at the millisecond where the next one is due, and
+// PresentFrame puts a frame on the screen no more often than the display refreshes. A pass is
+// due at the next millisecond of the tick counter, except where nothing can change sooner:
+// after the picture changed, the game's next step is 7 ms away, and a picture still for a
+// while waits for input. The sleep wakes for the window system's events, so input is taken
+// as it comes, and every step comes at the tick it would come at with a pass every
+// millisecond.
 //
-// Frames go to the window's own surface, turned and scaled here by whole numbers. An SDL
-// renderer would do the scaling, but without a graphics card (a software GL, a virtual X
-// server) it spends several times the whole game's time on it; writing the scaled pixels
-// once and handing them to the window system is cheap everywhere.
+// Frames go to the window's own surface, turned and scaled here by whole numbers, and only
+// what changed is handed to the window system. An SDL renderer would do the scaling, but
+// without a graphics card (a software GL, a virtual X server) it spends several times the
+// whole game's time on it; writing the scaled pixels once and handing them to the window
+// system is cheap everywhere.
 #include "platform/sdl/sdl_driver.h"
 
 #include <SDL.h>
 #include <signal.h>
 
-#include <chrono>
-#include <csignal>
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 #include "platform/frames.h"
@@ -193,6 +197,10 @@ class SdlDriver final : public Driver {
   // The landscape picture the window surface holds, and whether it holds it.
   std::vector<uint16_t> shownPicture_;
   bool surfaceHolds_ = false;
+  // What the last drawing changed, when it drew only the changes, and the same in window pixels.
+  bool partial_ = false;
+  std::vector<sdl::PictureRect> changed_;
+  std::vector<SDL_Rect> updateRects_;
   // The window surface's value for each RGB565 colour, for its pixel format.
   std::vector<uint32_t> palette_;
   uint32_t paletteFormat_ = SDL_PIXELFORMAT_UNKNOWN;
@@ -589,8 +597,7 @@ bool SdlDriver::Sleep(double counts) {
   if (events_.CanWait()) return events_.Wait(nanoseconds);
   const timespec duration{static_cast<time_t>(nanoseconds / 1'000'000'000),
                           static_cast<long>(nanoseconds % 1'000'000'000)};
-  nanosleep(&duration, nullptr);
-  return false;
+  return nanosleep(&duration, nullptr) != 0;  // interrupted by a signal
 }
 
 void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
@@ -668,7 +675,8 @@ bool SdlDriver::DrawPicture(SDL_Surface* surface, const Viewport& viewport,
     uint32_t* origin = static_cast<uint32_t*>(surface->pixels) +
                        static_cast<size_t>(viewport.y) * pitch + viewport.x;
     sdl::ScaleLandscape(picture.data(), previous != nullptr ? previous->data() : nullptr, width,
-                        height, viewport.scale, palette_.data(), origin, pitch);
+                        height, viewport.scale, palette_.data(), origin, pitch, &changed_);
+    partial_ = previous != nullptr;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
   }
@@ -699,6 +707,7 @@ void SdlDriver::Render() {
     paintedHeight_ = surface->h;
     surfaceHolds_ = false;
   }
+  partial_ = false;
   if (!frame_.empty()) {
     if (unshown_) {
       landscape_.resize(frame_.size());
@@ -711,7 +720,21 @@ void SdlDriver::Render() {
       surfaceHolds_ = DrawPicture(surface, viewport, shownPicture_, nullptr);
     }
   }
-  SDL_UpdateWindowSurface(window_);
+  if (partial_ && !freshSurface && !needRedraw_) {
+    // Only what was drawn goes to the window system.
+    updateRects_.clear();
+    for (const sdl::PictureRect& rect : changed_) {
+      updateRects_.push_back(SDL_Rect{viewport.x + rect.x * viewport.scale,
+                                      viewport.y + rect.y * viewport.scale,
+                                      rect.width * viewport.scale, rect.height * viewport.scale});
+    }
+    if (!updateRects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, updateRects_.data(),
+                                   static_cast<int>(updateRects_.size()));
+    }
+  } else {
+    SDL_UpdateWindowSurface(window_);
+  }
   ++screenPresents_;
   renderCounts_ += Now() - start;
   unshown_ = false;

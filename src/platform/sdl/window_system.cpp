@@ -12,6 +12,7 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace platform::sdl {
@@ -121,7 +122,9 @@ bool HostEventWait::Wait(int64_t nanoseconds) {
   pollfd connection{fd_, POLLIN, 0};
   const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
                          static_cast<long>(nanoseconds % 1'000'000'000)};
-  return ppoll(&connection, 1, &timeout, nullptr) > 0;
+  // A signal (a close signal noted by the driver) wakes it as an event does.
+  const int ready = ppoll(&connection, 1, &timeout, nullptr);
+  return ready > 0 || (ready < 0 && errno == EINTR);
 }
 
 }  // namespace platform::sdl

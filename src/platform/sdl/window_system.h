@@ -20,7 +20,7 @@ class HostEventWait {
   explicit HostEventWait(SDL_Window* window);
   bool CanWait() const { return fd_ >= 0; }
   // Sleeps, in one system call, until the window system has something for us, a signal comes
-  // or nanoseconds have gone by. True when it woke for the window system.
+  // or nanoseconds have gone by. True when it woke early (an event or a signal).
   bool Wait(int64_t nanoseconds);
 
  private:
