@@ -43,6 +43,8 @@ constexpr int kDefaultRefreshHz = 60;
 // Frames that stop changing (menu, explosion, pause) are still shown this long after their
 // last change; while playing, a new frame comes every step and is shown right after it.
 constexpr uint32_t kSettleMs = 8;
+// How long a window shown before the game's first frame waits for it before it is painted black.
+constexpr uint32_t kFirstFrameWaitMs = 50;
 // The game changes its picture on input, at a step (at most one in 7 ms: more than 6 since the
 // last) and at an explosion frame (more than 30 ms apart). So after a change the loop may sleep
 // until the next step could come, waking for input; and a picture unchanged for longer than
@@ -211,6 +213,7 @@ class SdlDriver final : public Driver {
   uint64_t lastChange_ = 0;
   uint64_t lastShow_ = 0;
   bool everShown_ = false;
+  uint64_t shownAt_ = 0;  // when the window was last shown
   uint64_t showInterval_ = 0;
 
   // Pacing: the performance counter at a change of SDL_GetTicks, which marks the grid of its
@@ -245,6 +248,7 @@ class SdlDriver final : public Driver {
   uint64_t screenPresents_ = 0;
   uint64_t renderCounts_ = 0;  // time spent putting frames on the screen
   uint64_t raises_ = 0;
+  int64_t firstFrameNs_ = 0;  // CLOCK_MONOTONIC when the game's first frame was handed over
 };
 
 SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale,
@@ -423,6 +427,7 @@ bool SdlDriver::HandleWindowEvent(const SDL_WindowEvent& event) {
       Feed(HostInput{.kind = HostInput::Kind::Close});
       return true;
     case SDL_WINDOWEVENT_SHOWN:
+      if (!shown_) shownAt_ = Now();
       shown_ = true;
       break;
     case SDL_WINDOWEVENT_HIDDEN:
@@ -641,11 +646,16 @@ void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
 void SdlDriver::MaybeShow(bool justChanged) {
   if (!shown_ || (!unshown_ && !needRedraw_)) return;
   const uint64_t now = Now();
+  // A window shown before the game's first frame is painted black only if that frame is slow
+  // to come: painting it first costs the first frame the time of a whole window's update.
+  if (frame_.empty() && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return;
   if (everShown_ && now - lastShow_ < showInterval_) return;
   // A frame that has just changed follows a step, so the next step is a whole 7 ms away;
   // other frames wait until the picture has settled.
   if (unshown_ && !justChanged && now - lastChange_ < MsToCounts(kSettleMs)) return;
   Render();
+  // The black of a window shown before the game's first frame does not hold that frame back.
+  if (frame_.empty()) return;
   lastShow_ = now;
   everShown_ = true;
 }
@@ -655,7 +665,13 @@ void SdlDriver::UpdatePalette(const SDL_PixelFormat* format) {
   palette_.resize(65536);
   for (uint32_t colour = 0; colour < 65536; ++colour) {
     const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
-    palette_[colour] = SDL_MapRGB(format, c.r, c.g, c.b);
+    // What SDL_MapRGB gives for a format without a palette, without a call per colour.
+    palette_[colour] =
+        format->palette != nullptr
+            ? SDL_MapRGB(format, c.r, c.g, c.b)
+            : (static_cast<uint32_t>(c.r >> format->Rloss) << format->Rshift) |
+                  (static_cast<uint32_t>(c.g >> format->Gloss) << format->Gshift) |
+                  (static_cast<uint32_t>(c.b >> format->Bloss) << format->Bshift) | format->Amask;
   }
   paletteFormat_ = format->format;
 }
@@ -701,7 +717,22 @@ void SdlDriver::Render() {
   const bool freshSurface =
       surface != paintedSurface_ || surface->w != paintedWidth_ || surface->h != paintedHeight_;
   if (freshSurface || frame_.empty()) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // Only the letterbox around the picture, when the picture will cover the rest.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    if (frame_.empty() || viewport.x < 0 || viewport.y < 0) {
+      SDL_FillRect(surface, nullptr, black);
+    } else {
+      const SDL_Rect bands[] = {
+          {0, 0, surface->w, viewport.y},
+          {0, viewport.y + viewport.height, surface->w,
+           surface->h - viewport.y - viewport.height},
+          {0, viewport.y, viewport.x, viewport.height},
+          {viewport.x + viewport.width, viewport.y, surface->w - viewport.x - viewport.width,
+           viewport.height}};
+      for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+      }
+    }
     paintedSurface_ = surface;
     paintedWidth_ = surface->w;
     paintedHeight_ = surface->h;
@@ -736,6 +767,11 @@ void SdlDriver::Render() {
     SDL_UpdateWindowSurface(window_);
   }
   ++screenPresents_;
+  if (firstFrameNs_ == 0 && stats_ && !frame_.empty()) {
+    timespec shown{};
+    clock_gettime(CLOCK_MONOTONIC, &shown);
+    firstFrameNs_ = static_cast<int64_t>(shown.tv_sec) * 1'000'000'000 + shown.tv_nsec;
+  }
   renderCounts_ += Now() - start;
   unshown_ = false;
   needRedraw_ = false;
@@ -761,6 +797,7 @@ void SdlDriver::WriteStats() const {
                1000.0 * static_cast<double>(stepCpu_) / CLOCKS_PER_SEC);
   std::fprintf(file, "screen_presents=%llu\nrender_ms=%.1f\nraises=%llu\n", count(screenPresents_),
                ms(renderCounts_), count(raises_));
+  std::fprintf(file, "first_frame_ns=%lld\n", static_cast<long long>(firstFrameNs_));
   std::fclose(file);
 }
 
