@@ -547,6 +547,10 @@ bool SdlDriver::PumpHostEvents() {
   return posted;
 }
 
+// Departure: the device's loop spun without pause, drawing the same frame again and again
+// between steps; here a pass comes only when something can change (the next step is due,
+// input came, a millisecond passed while the picture moves), so every step and every input
+// still falls on the tick it would, and the same frames are drawn less often.
 uint32_t SdlDriver::NextPassTick(uint32_t tick) const {
   // Never two passes in one millisecond, nor one skipped, while anything can happen.
   const uint32_t next = lastPassTick_ + 1;
