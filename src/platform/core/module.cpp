@@ -3,8 +3,8 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/core/paths.h"
-#include "platform/testing.h"
 #include "platform/host/host.h"
+#include "platform/testing.h"
 
 namespace platform {
 
