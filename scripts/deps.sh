@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
+  dpkg-dev  # dpkg-source unpacks SDL2's source package for the instrumented fuzz build
 )
 
 missing=()

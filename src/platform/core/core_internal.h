@@ -32,6 +32,12 @@ bool FindRemoteInstance(const std::u16string& className, const std::u16string& w
 bool RaiseRemoteInstance();
 // Accepts and answers pending requests on our endpoints; called from PeekMessageW.
 void PollInstanceEndpoints();
+// A connected peer of our own user, whose request is read and answered from now on (each one
+// accepted comes through here); closed at once while too many are waiting.
+void AdoptConnection(int fd);
+// Reads what the waiting peers have sent, answers each whole request and closes the peers that
+// are done, have said too much, or have waited too long.
+void ServeConnections();
 
 // The window-handle value that stands for the other instance's window.
 constexpr uintptr_t kRemoteWindow = 0x20000;
