@@ -48,7 +48,9 @@ if [[ -z $version ]] || ! apt-get "${apt_options[@]}" -qq --download-only source
   echo "sdl2_source.sh: libsdl2 ${version:-(not installed)} is not in the archive; taking its newest" >&2
   apt-get "${apt_options[@]}" -qq --download-only source libsdl2 || fail "cannot fetch libsdl2's source"
 fi
-dsc=$(ls -t libsdl2_*.dsc | head -n 1)
+# The one just fetched: the newest, should an earlier run have left another.
+dsc=$(find . -maxdepth 1 -name 'libsdl2_*.dsc' -printf '%T@ %f\n' | sort -rn | head -n 1 | cut -d' ' -f2)
+[[ -n $dsc ]] || fail "apt-get fetched no libsdl2_*.dsc"
 # dpkg-source unpacks into a folder that must not exist yet.
 rm -rf "$source_dir"
 # apt has checked every file against the archive's signed lists; dpkg-source's complaint that
