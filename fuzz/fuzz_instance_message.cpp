@@ -27,7 +27,6 @@ struct CountingDriver : platform::Driver {
   void Poll() override {}
   void PresentFrame(const uint16_t*, int, int) override {}
   void Raise() override { ++raises; }
-  bool IsForeground() override { return true; }
 };
 
 void SendAll(int fd, const uint8_t* data, size_t size) {
