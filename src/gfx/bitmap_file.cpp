@@ -19,8 +19,8 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
     return EmptyImage();
   }
 
-  // The original filled an uninitialised record without testing the result; a zeroed record
-  // makes a failed query a size of 0, for which no bitmap is created below.
+  // Departure: the original filled an uninitialised record without testing the result; a zeroed
+  // record makes a failed query a size of 0, for which no bitmap is created below.
   BITMAP info{};
   GetObjectW(picture, sizeof(BITMAP), &info);
   const int32_t width = info.bmWidth;
@@ -44,8 +44,8 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
 
   HDC dibDc = CreateCompatibleDC(nullptr);
   HDC pictureDc = CreateCompatibleDC(nullptr);
-  // The original selected and copied without testing any of these steps; here a step whose
-  // inputs are missing is skipped, and the picture is converted only if the copy was made.
+  // Departure: the original selected and copied without testing any of these steps; here a step
+  // whose inputs are missing is skipped, and the picture is converted only if the copy was made.
   HGDIOBJ oldDib = nullptr;
   HGDIOBJ oldPicture = nullptr;
   if (dibDc != nullptr && dib != nullptr) {

@@ -12,7 +12,8 @@
 //                           value before the first is 0)
 //   idle T T ...            passes with no input, each an empty poll and the ticks after it; a
 //                           token N is N passes with one tick of +1 each; NxD/E/... is N passes
-//                           with ticks +D, +E, ...; Nx- is N polls and no tick
+//                           with ticks +D, +E, ...; Nx- is N polls and no tick; R*T,U,... is
+//                           the runs T, U, ... repeated R times
 //   down X Y, up X Y, move X Y        the stylus, native pixels
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
 //   focus-lost [minimised], focus-gained, close [signal NAME]   (NAME: SIGHUP, SIGTERM, ...)

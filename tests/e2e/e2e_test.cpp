@@ -186,8 +186,8 @@ TEST_F(EndToEnd, RecordedRunReplaysToTheSameFrames) {
   fs::create_directory(dir);
   std::ofstream(dir / "script.txt") << kScript;
   ASSERT_EQ(RunIn(dir, TANVEK_EXE,
-                  {"--headless", "--script", "script.txt", "--record", "run.rec",
-                   "--frame-hashes", "recorded.txt"}),
+                  {"--headless", "--script", "script.txt", "--record", "run.rec", "--frame-hashes",
+                   "recorded.txt"}),
             0);
   const std::string recordedLog = ReadFile(dir / "log.txt");
   ASSERT_EQ(RunIn(dir, TANVEK_EXE,

@@ -1,13 +1,13 @@
 // The bitmap writer that the loader tests and the fuzzer's seeds rely on, built with the
 // undefined-behaviour sanitizer in every configuration: GCC's knows that fwrite's buffer must
 // not be null, even for an empty file.
+#include "bmp_writer.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "bmp_writer.h"
 
 namespace {
 

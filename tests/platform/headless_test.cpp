@@ -17,12 +17,12 @@ namespace {
 using platform::HeadlessDriver;
 using platform::HostEvent;
 using platform_test::CoreTest;
-using test_support::ReadPng;
 using platform_test::Event;
 using platform_test::FrameHashes;
 using platform_test::MakeWindow;
 using platform_test::Message;
 using platform_test::TempDir;
+using test_support::ReadPng;
 using Kind = HostEvent::Kind;
 
 class HeadlessTest : public CoreTest {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -359,13 +361,25 @@ TEST_F(PrivateDirTest, AbstractInstanceEndsWithItsProcessAndIsFoundFromTheDirect
   EXPECT_EQ(line, "raised");
 }
 
-// The abstract names of listening sockets, from the kernel's table.
-std::vector<std::string> AbstractNames(const std::string& prefix) {
+// The abstract names of the sockets that process pid holds, from the kernel's table.
+std::vector<std::string> AbstractNamesOf(int pid) {
+  std::vector<std::string> inodes;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
+  }
   std::ifstream table("/proc/net/unix");
   std::vector<std::string> names;
   for (std::string row; std::getline(table, row);) {
-    const size_t at = row.find(" @" + prefix);
-    if (at != std::string::npos) names.push_back(row.substr(at + 2));
+    // Num RefCount Protocol Flags Type St Inode Path
+    std::istringstream fields(row);
+    std::string field[8];
+    for (std::string& f : field) fields >> f;
+    if (field[7].rfind("@", 0) == 0 &&
+        std::find(inodes.begin(), inodes.end(), field[6]) != inodes.end()) {
+      names.push_back(field[7].substr(1));
+    }
   }
   return names;
 }
@@ -382,8 +396,9 @@ TEST_F(PrivateDirTest, AbstractNameHeldByAnotherUserIsNotTrusted) {
     std::string line;
     ASSERT_TRUE(holder.ReadLine(line));
     ASSERT_EQ(line, "created");
-    const std::vector<std::string> names = AbstractNames(prefix);
+    const std::vector<std::string> names = AbstractNamesOf(holder.pid());
     ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
     name = names[0];
     holder.CloseStdin();
     holder.Wait();

@@ -86,6 +86,8 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
       << text;
   EXPECT_NE(text.find("down 155 165\nmove 150 160\n"), std::string::npos) << text;
   EXPECT_NE(text.find("focus-lost\n"), std::string::npos) << text;
+  // Passes that alternate between shapes (three ticks every fifth) are written as a group.
+  EXPECT_NE(text.find("*4,1x1/0/0"), std::string::npos) << text;
 
   platform::ResetCore();
   Recording recording;

@@ -21,6 +21,7 @@ class Child {
   // Waits for the exit and returns the exit status (-1 for a signal); collects the rest of
   // stdout and stderr.
   int Wait();
+  int pid() const { return pid_; }
   const std::string& Stdout() const { return out_; }
   const std::string& Stderr() const { return err_; }
 

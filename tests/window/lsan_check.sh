@@ -5,6 +5,7 @@
 set -euo pipefail
 probe=$1
 supp=$2
+# shellcheck source=window_lib.sh
 source "$(dirname "$0")/window_lib.sh"
 make_work
 start_xvfb

@@ -446,13 +446,26 @@ void PollInstanceEndpoints() {
     for (size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
       const int fd = accept4(o.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) break;
-      if (!SameUser(fd) || connections.size() >= kMaxConnections) {
+      if (!SameUser(fd)) {
         close(fd);
         continue;
       }
-      connections.push_back(Connection{fd, {}, Clock::now() + kServeTimeout});
+      AdoptConnection(fd);
     }
   }
+  ServeConnections();
+}
+
+void AdoptConnection(int fd) {
+  if (connections.size() >= kMaxConnections) {
+    close(fd);
+    return;
+  }
+  connections.push_back(Connection{fd, {}, Clock::now() + kServeTimeout});
+}
+
+void ServeConnections() {
+  const Clock::time_point now = Clock::now();
   for (Connection& connection : connections) Serve(connection, now);
   std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
 }
