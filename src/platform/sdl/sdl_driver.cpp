@@ -29,8 +29,8 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
-#include "platform/sdl/window_system.h"
 #include "platform/sdl/window_mapping.h"
+#include "platform/sdl/window_system.h"
 
 namespace platform {
 namespace {
@@ -110,7 +110,7 @@ class CloseSignals {
   }
 
  private:
-  struct sigaction previous_[std::size(kCloseSignals)] {};
+  struct sigaction previous_[std::size(kCloseSignals)]{};
   bool installed_[std::size(kCloseSignals)] = {};
 };
 
@@ -244,7 +244,7 @@ class SdlDriver final : public Driver {
   uint64_t stepCounts_ = 0;  // their sum
   std::clock_t lastChangedCpu_ = 0;
   std::clock_t stepCpu_ = 0;  // the process's CPU time over those gaps: its cost while playing
-  uint64_t lateSteps_ = 0;   // those of 7.5 ms or more
+  uint64_t lateSteps_ = 0;    // those of 7.5 ms or more
   uint64_t screenPresents_ = 0;
   uint64_t renderCounts_ = 0;  // time spent putting frames on the screen
   uint64_t raises_ = 0;
@@ -582,8 +582,7 @@ bool SdlDriver::WaitForNextPass() {
     if (wake > since) woken = Sleep(wake - since);
     if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0) {
       // Not there yet: find the change in short steps and move the grid to it.
-      for (int i = 0; i < 50 && !woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0;
-           ++i) {
+      for (int i = 0; i < 50 && !woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0; ++i) {
         woken = Sleep(0.05 * period);
       }
       if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) >= 0) gridAnchor_ = Now();
@@ -670,12 +669,12 @@ void SdlDriver::UpdatePalette(const SDL_PixelFormat* format) {
   for (uint32_t colour = 0; colour < 65536; ++colour) {
     const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
     // What SDL_MapRGB gives for a format without a palette, without a call per colour.
-    palette_[colour] =
-        format->palette != nullptr
-            ? SDL_MapRGB(format, c.r, c.g, c.b)
-            : (static_cast<uint32_t>(c.r >> format->Rloss) << format->Rshift) |
-                  (static_cast<uint32_t>(c.g >> format->Gloss) << format->Gshift) |
-                  (static_cast<uint32_t>(c.b >> format->Bloss) << format->Bshift) | format->Amask;
+    palette_[colour] = format->palette != nullptr
+                           ? SDL_MapRGB(format, c.r, c.g, c.b)
+                           : (static_cast<uint32_t>(c.r >> format->Rloss) << format->Rshift) |
+                                 (static_cast<uint32_t>(c.g >> format->Gloss) << format->Gshift) |
+                                 (static_cast<uint32_t>(c.b >> format->Bloss) << format->Bshift) |
+                                 format->Amask;
   }
   paletteFormat_ = format->format;
 }
@@ -728,8 +727,7 @@ void SdlDriver::Render() {
     } else {
       const SDL_Rect bands[] = {
           {0, 0, surface->w, viewport.y},
-          {0, viewport.y + viewport.height, surface->w,
-           surface->h - viewport.y - viewport.height},
+          {0, viewport.y + viewport.height, surface->w, surface->h - viewport.y - viewport.height},
           {0, viewport.y, viewport.x, viewport.height},
           {viewport.x + viewport.width, viewport.y, surface->w - viewport.x - viewport.width,
            viewport.height}};

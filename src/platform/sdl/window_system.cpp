@@ -36,8 +36,8 @@ Window WindowProperty(Display* display, Window window, Atom property) {
   unsigned long left = 0;
   unsigned char* data = nullptr;
   Window named = None;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &left, &data) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &left, &data) == Success &&
       type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
     named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
   }
@@ -52,8 +52,8 @@ bool ListsAtom(Display* display, Window window, Atom property, Atom wanted) {
   unsigned long left = 0;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format,
-                         &count, &left, &data) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &left, &data) == Success &&
       type == XA_ATOM && format == 32 && data != nullptr) {
     const auto* atoms = reinterpret_cast<const unsigned long*>(data);
     for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
