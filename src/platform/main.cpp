@@ -11,6 +11,9 @@
 #include "platform/host_options.h"
 #include "platform/recording.h"
 #include "platform/sdl/sdl_driver.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/web_driver.h"
+#endif
 #include "platform/wince.h"
 
 namespace {
@@ -86,7 +89,12 @@ int RunHeadless(const platform::HostOptions& options,
 int RunWindowed(const platform::HostOptions& options,
                 std::optional<platform::Recording>& recording) {
   std::string error;
+#if defined(__EMSCRIPTEN__)
+  // In the browser the page is the window.
+  std::unique_ptr<platform::Driver> driver = platform::CreateWebDriver(options, error);
+#else
   std::unique_ptr<platform::Driver> driver = platform::CreateSdlDriver(options, error);
+#endif
   if (!driver) {
     Report(error + "; use --headless to play without a window");
     return kExitNoWindow;
