@@ -1,5 +1,6 @@
 // The process entry: reads the host options, picks a driver and calls the game's WinMain.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,5 +125,13 @@ int main(int argc, char** argv) {
       return kExitBadInput;
     }
   }
-  return options.headless ? RunHeadless(options, recording) : RunWindowed(options, recording);
+  const int result =
+      options.headless ? RunHeadless(options, recording) : RunWindowed(options, recording);
+#if defined(__EMSCRIPTEN__)
+  // The page's driver hands control back to the page while the game runs, so in the browser
+  // main's return reaches no caller: the runtime is ended here, with the game's result.
+  std::exit(result);
+#else
+  return result;
+#endif
 }

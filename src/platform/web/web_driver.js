@@ -196,7 +196,13 @@ mergeInto(LibraryManager.library, {
   tanvek_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       requestAnimationFrame(function() {
-        wakeUp();
+        try {
+          wakeUp();
+        } catch (e) {
+          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
+          // game's stack runs from this callback); anything else is a real error.
+          if (!(e instanceof ExitStatus)) throw e;
+        }
       });
     });
   },
