@@ -35,8 +35,8 @@ void tanvek_web_wait_frame(void);
 // Puts width x height pixels (bytes red, green, blue, alpha) on the canvas.
 void tanvek_web_show(const uint8_t* rgba, int width, int height);
 // Tells the page how the game is doing, once per animation frame.
-void tanvek_web_report(int active, double passes, double frames, double changedFrames,
-                       double tick, double busyMs);
+void tanvek_web_report(int active, double passes, double frames, double changedFrames, double tick,
+                       double busyMs);
 void tanvek_web_raise(void);
 }
 

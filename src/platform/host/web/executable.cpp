@@ -11,6 +11,7 @@
 
 // Copies Module.tanvekExecutable, as UTF-8 and terminated, into buffer when it fits in size
 // bytes; returns the bytes it needs without the terminator, 0 when it is not set.
+// clang-format off
 EM_JS(int, tanvek_web_executable_path, (char* buffer, int size), {
   var path = Module['tanvekExecutable'];
   if (typeof path !== 'string') return 0;
@@ -18,6 +19,7 @@ EM_JS(int, tanvek_web_executable_path, (char* buffer, int size), {
   if (length < size) stringToUTF8(path, buffer, size);
   return length;
 });
+// clang-format on
 
 namespace platform::host {
 
