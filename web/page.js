@@ -14,6 +14,7 @@
 
   var body = document.body;
   var stage = document.getElementById('stage');
+  var view = document.getElementById('view');
   var canvas = document.getElementById('screen');
   var message = document.getElementById('message');
   var again = document.getElementById('again');
@@ -38,22 +39,37 @@
   }
 
   // The largest whole scale at which the picture fits the window, in the screen's own pixels,
-  // so that every game pixel is a square of whole screen pixels; centred on them.
+  // so that every game pixel is a square of whole screen pixels; centred on them. The view is
+  // laid out in screen pixels and shrunk by the device pixel ratio (page.css), since a length
+  // in CSS pixels does not always come to a whole number of screen pixels.
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var width = Math.round(window.innerWidth * ratio);
     var height = Math.round(window.innerHeight * ratio);
     var scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
-    var left = Math.floor((width - WIDTH * scale) / 2);
-    var top = Math.floor((height - HEIGHT * scale) / 2);
-    canvas.style.width = WIDTH * scale / ratio + 'px';
-    canvas.style.height = HEIGHT * scale / ratio + 'px';
-    canvas.style.left = left / ratio + 'px';
-    canvas.style.top = top / ratio + 'px';
+    view.style.width = width + 'px';
+    view.style.height = height + 'px';
+    view.style.transform = ratio == 1 ? '' : 'scale(' + 1 / ratio + ')';
+    canvas.style.width = WIDTH * scale + 'px';
+    canvas.style.height = HEIGHT * scale + 'px';
+    canvas.style.left = Math.floor((width - WIDTH * scale) / 2) + 'px';
+    canvas.style.top = Math.floor((height - HEIGHT * scale) / 2) + 'px';
     canvas.setAttribute('data-scale', String(scale));
+  }
+  // A change of the ratio (the browser's zoom, another screen) is a resize too, but not always
+  // announced as one.
+  function watchRatio() {
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    var changed = function() {
+      query.removeEventListener('change', changed);
+      layout();
+      watchRatio();
+    };
+    query.addEventListener('change', changed);
   }
   window.addEventListener('resize', layout);
   layout();
+  if (window.matchMedia) watchRatio();
 
   function loadScript(src) {
     return new Promise(function(resolve, reject) {

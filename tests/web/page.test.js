@@ -409,6 +409,24 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     assert.equal(box.scale, 3);
   });
 
+  await t.test('on a screen of 1.5 device pixels to the CSS pixel, whole screen pixels',
+               async () => {
+    const dense = await browser.newContext({viewport: {width: 1100, height: 800},
+                                            deviceScaleFactor: 1.5});
+    const other = await dense.newPage();
+    await other.goto(url);
+    await waitState(other, 'running');
+    const box = await canvasBox(other);
+    // 1650 x 1200 screen pixels: 5 for each of the picture's.
+    assert.equal(box.scale, 5);
+    // (Layout keeps sizes in 64ths of a CSS pixel: 1066.67 is 1066 42/64.)
+    assert.ok(Math.abs(box.width * box.ratio - WIDTH * 5) < 0.05);
+    const diff = differences(await pictureOnScreen(other, box), reference);
+    assert.equal(diff.count, 0, 'pixels unlike the game\'s own menu, first ' +
+                 JSON.stringify(diff.first));
+    await dense.close();
+  });
+
   let play = null;
   await t.test('"New Game", hold and release: the scene moves; 10 s of play', async () => {
     const box = await canvasBox(page);
