@@ -19,6 +19,16 @@
   var message = document.getElementById('message');
   var again = document.getElementById('again');
 
+  // ?record: the game is recorded (--record), and the recording offered for saving at the end,
+  // to be replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept
+  // too (--frame-hashes). Both are kept in tanvekPage for tests.
+  var query = new URLSearchParams(window.location.search);
+  var outputs = [];
+  if (query.has('record')) outputs.push({option: '--record', file: 'run.rec', key: 'recording'});
+  if (query.has('hashes')) {
+    outputs.push({option: '--frame-hashes', file: 'frames.txt', key: 'frameHashes'});
+  }
+
   var compiled = null;  // the WebAssembly module, compiled once
   var pictures = null;  // name -> bytes, fetched once
   var figures = {
@@ -115,17 +125,41 @@
     return flush;
   }
 
+  // The files the game wrote for the page's outputs, into tanvekPage, and the recording as a
+  // link to save it.
+  function collect(module) {
+    outputs.forEach(function(output) {
+      try {
+        figures[output.key] = module.FS.readFile(FOLDER + '/' + output.file, {encoding: 'utf8'});
+      } catch (e) {
+        figures[output.key] = null;
+      }
+    });
+    if (figures.recording) {
+      var link = document.getElementById('save');
+      if (link.href) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob([figures.recording], {type: 'text/plain'}));
+      link.hidden = false;
+    }
+  }
+
   function start() {
     figures.games += 1;
     var shown = false;
     var flushLog = function() {};
+    var instance = null;
+    var args = [];
+    outputs.forEach(function(output) {
+      args.push(output.option, FOLDER + '/' + output.file);
+    });
+    document.getElementById('save').hidden = true;
     again.hidden = true;
     if (body.getAttribute('data-state') != 'loading') setState('loading', 'Starting…');
     window.createTanvek({
       canvas: canvas,
       tanvekStage: stage,
       tanvekExecutable: FOLDER + '/tanvek',
-      arguments: [],
+      arguments: args,
       thisProgram: 'tanvek',
       instantiateWasm: function(imports, receive) {
         WebAssembly.instantiate(compiled, imports).then(function(instance) {
@@ -136,6 +170,7 @@
         return {};
       },
       preRun: [function(module) {
+        instance = module;
         module.FS.mkdir(FOLDER);
         PICTURES.forEach(function(name) {
           module.FS.writeFile(FOLDER + '/' + name, pictures[name]);
@@ -159,6 +194,7 @@
       },
       onExit: function() {
         flushLog();
+        if (instance) collect(instance);
         if (!shown) {
           fail('The game could not start: its log is in the browser\'s console.');
           return;

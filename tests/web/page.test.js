@@ -54,11 +54,11 @@ function referenceMenu(scratch) {
   return decodePng(fs.readFileSync(picture));
 }
 
-// CPU time (user + system, in seconds) of the browser's processes (this process's children and
-// theirs), by kind.
+// CPU time (user + system, in seconds) of each of the browser's processes (this process's
+// children and theirs), with its kind (browser, renderer, gpu-process, ...).
 function chromiumCpu() {
   const tick = 100;  // USER_HZ on Linux
-  const children = new Map();
+  const all = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
@@ -68,28 +68,38 @@ function chromiumCpu() {
       const cpu = (Number(fields[11]) + Number(fields[12])) / tick;
       const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
       const kind = (/--type=([a-z-]+)/.exec(command) || [null, 'browser'])[1];
-      children.set(Number(entry), {parent, cpu, kind});
+      all.set(Number(entry), {parent, cpu, kind});
     } catch (e) {
       // A process that ended meanwhile.
     }
   }
-  const totals = {};
+  const ours = new Map();
   const add = (pid) => {
-    const info = children.get(pid);
-    if (!info) return;
-    totals[info.kind] = (totals[info.kind] || 0) + info.cpu;
-    for (const [child, childInfo] of children) {
-      if (childInfo.parent === pid) add(child);
+    ours.set(pid, all.get(pid));
+    for (const [child, info] of all) {
+      if (info.parent === pid) add(child);
     }
   };
-  for (const [pid, info] of children) {
+  for (const [pid, info] of all) {
     if (info.parent === process.pid) add(pid);
   }
-  return totals;
+  return ours;
+}
+
+// The share of a core each kind of process used between two readings, in per cent, counting
+// the processes there at both.
+function cpuShares(before, after, seconds) {
+  const shares = {};
+  for (const [pid, info] of after) {
+    const earlier = before.get(pid);
+    if (!earlier) continue;
+    shares[info.kind] = (shares[info.kind] || 0) + (info.cpu - earlier.cpu) / seconds * 100;
+  }
+  return shares;
 }
 
 // In the page: what the player sees on the canvas, read back from it.
-function installProbe() {
+function installProbe(colours) {
   const canvas = document.getElementById('screen');
   const W = canvas.width;
   const H = canvas.height;
@@ -103,7 +113,7 @@ function installProbe() {
     return context.getImageData(0, 0, W, H).data;
   };
   const same = (d, i, r, g, b) => d[i] === r && d[i + 1] === g && d[i + 2] === b;
-  const probe = {sky: null, grey: null, green: [99, 255, 99]};
+  const probe = Object.assign({green: [99, 255, 99]}, colours);
 
   // How far the floor's rock moved left between two pictures (the bottom 35 rows are rock
   // whatever the cave does, and nothing else is ever drawn there): the shift s for which the
@@ -317,6 +327,16 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
   assert.ok(SITE && RUNNER, 'TANVEK_SITE and TANVEK_NODE_RUNNER must be set');
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tanvek-page-'));
   const reference = referenceMenu(scratch);
+  // The colours the probe reads the game's state by: the sky, and the buttons' grey at a point
+  // of each.
+  const newGame = toLandscape(NEW_GAME);
+  const quit = toLandscape(QUIT);
+  const buttons = [{X: newGame.X - 40, Y: newGame.Y + 10}, {X: quit.X - 40, Y: quit.Y + 10}];
+  const colours = {
+    sky: reference.pixel(10, 120),
+    grey: reference.pixel(buttons[0].X, buttons[0].Y),
+    buttons,
+  };
   const server = await serve(SITE);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const isRoot = process.getuid && process.getuid() === 0;
@@ -357,7 +377,7 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
   await cdp.send('Emulation.setFocusEmulationEnabled', {enabled: false});
   const loadMs = Date.now() - loadStarted;
   const firstFrameMs = await page.evaluate(() => window.tanvekPage.firstFrameMs);
-  await page.evaluate(installProbe);
+  await page.evaluate(installProbe, colours);
 
   await t.test('the menu, as the player sees it: centred, at a whole scale, pixel for pixel',
                async () => {
@@ -368,21 +388,14 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     assert.equal(box.left, (box.innerWidth - box.width) / 2, 'centred across');
     assert.equal(box.top, (box.innerHeight - box.height) / 2, 'centred down');
     const picture = await pictureOnScreen(page, box);
-    const sky = reference.pixel(10, 120);
-    assert.deepEqual(picture.at(10, 120), sky, 'the sky');
+    const sky = picture.at(10, 120);
+    assert.deepEqual(sky, colours.sky, 'the sky');
     assert.ok(sky[2] > 200 && sky[0] < 150 && sky[1] < 150, 'the sky is blue: ' + sky);
-    const newGame = toLandscape(NEW_GAME);
-    const quit = toLandscape(QUIT);
-    const grey = picture.at(newGame.X - 40, newGame.Y + 10);
-    // The probe reads the game's state from these colours.
-    await page.evaluate((colours) => {
-      Object.assign(window.tanvekProbe, colours);
-    }, {sky, grey, buttons: [{X: newGame.X - 40, Y: newGame.Y + 10},
-                             {X: quit.X - 40, Y: quit.Y + 10}]});
+    const grey = picture.at(buttons[0].X, buttons[0].Y);
     // Grey as RGB565 widens it: green has a bit more.
     assert.ok(grey && grey[0] === grey[2] && Math.abs(grey[1] - grey[0]) <= 4 && grey[0] > 60 &&
               grey[0] < 200, '"New Game" is a grey button: ' + grey);
-    assert.deepEqual(picture.at(quit.X - 40, quit.Y + 10), grey, '"Quit" is the same grey');
+    assert.deepEqual(picture.at(buttons[1].X, buttons[1].Y), grey, '"Quit" is the same grey');
     for (const [X, Y] of [[5, 5], [300, 20], [5, 235], [300, 230]]) {
       const rock = picture.at(X, Y);
       assert.ok(rock && !(rock[0] === sky[0] && rock[1] === sky[1] && rock[2] === sky[2]),
@@ -468,10 +481,7 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     const watched = await page.evaluate(() => window.tanvekProbe.unwatch());
     assert.ok(watched.steps > 100, 'the scene moved: ' + JSON.stringify(watched));
     const pageMs = statusAfter.now - statusBefore.now;
-    const cpu = {};
-    for (const kind of Object.keys(cpuAfter)) {
-      cpu[kind] = (cpuAfter[kind] - (cpuBefore[kind] || 0)) / (wallMs / 1000) * 100;
-    }
+    const cpu = cpuShares(cpuBefore, cpuAfter, wallMs / 1000);
     play = {
       stepsPerSecond: watched.steps / (watched.movingMs / 1000),
       steps: watched.steps,
@@ -580,6 +590,47 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
   await t.test('the log went to the console, and nothing else was said there', async () => {
     assert.ok(logLines.includes('log.txt: Main loop stopped'), 'the log: ' + logLines.join(' | '));
     assert.deepEqual(troubles, []);
+  });
+
+  await t.test('a game recorded in the page replays under node to the same frames', async () => {
+    const recorded = await browser.newContext({viewport: {width: 1100, height: 800}});
+    const other = await recorded.newPage();
+    await other.goto(url + '?record&hashes');
+    await waitState(other, 'running');
+    await other.evaluate(installProbe, colours);
+    const box = await canvasBox(other);
+    const press = pagePoint(box, NEW_GAME);
+    await other.mouse.move(press.x, press.y);
+    await other.evaluate(() => window.tanvekProbe.watch());
+    await other.mouse.down();
+    await other.waitForFunction(() => window.tanvekProbe.watching.steps >= 15);
+    await other.mouse.up();
+    await other.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+    await other.evaluate(() => window.tanvekProbe.unwatch());
+    const stop = pagePoint(box, QUIT);
+    await other.mouse.click(stop.x, stop.y);
+    await waitState(other, 'ended');
+    assert.ok(await other.isVisible('#save'), 'the recording is offered for saving');
+    const files = await other.evaluate(() => ({
+      recording: window.tanvekPage.recording,
+      frameHashes: window.tanvekPage.frameHashes,
+    }));
+    await recorded.close();
+    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 1\n'));
+    assert.ok(files.frameHashes && files.frameHashes.split('\n').length > 100);
+    const folder = path.join(scratch, 'replay');
+    fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, 'run.rec'), files.recording);
+    const run = childProcess.spawnSync(
+        process.execPath,
+        ['--no-experimental-fetch', RUNNER, '--headless', '--replay', 'run.rec', '--frame-hashes',
+         'frames.txt'],
+        {cwd: folder, encoding: 'utf8'});
+    assert.equal(run.status, 0, 'the replay: ' + run.stderr);
+    const replayed = fs.readFileSync(path.join(folder, 'frames.txt'), 'utf8');
+    assert.equal(replayed.split('\n').length, files.frameHashes.split('\n').length,
+                 'as many frames');
+    assert.ok(replayed === files.frameHashes, 'the same frames, at the same ticks');
   });
 
   await t.test('a clear message where a picture cannot be loaded, or WebAssembly is missing',
