@@ -190,7 +190,8 @@
           shown = true;
           if (figures.firstFrameMs === null) figures.firstFrameMs = performance.now();
         }
-        if (shown) setState(status.active ? 'running' : 'paused');
+        // Ready, but not in front (a page opened behind others): paused, until it is.
+        if (shown || !status.active) setState(status.active ? 'running' : 'paused');
       },
       onExit: function() {
         flushLog();

@@ -2,8 +2,9 @@
 // the game's command line: the same options as the desktop's, headless runs, replays and frame
 // hashes included, with the host's files at their own paths.
 //   node --no-experimental-fetch tanvek-node.js [OPTION]... [-- GAME-ARGUMENTS]
-// (node must load the WebAssembly file as a file, not fetch it as a URL.) The exit code is the
-// game's. There is no window under node: without --headless the game says so and ends.
+// The exit code is the game's. There is no window under node: without --headless the game says
+// so and ends. (The module would fetch its WebAssembly file as a URL where node has fetch; this
+// launcher reads it as a file itself, so node's flag is only a safeguard.)
 'use strict';
 
 const fs = require('fs');
@@ -42,6 +43,16 @@ createTanvek({
   thisProgram: 'tanvek',
   // The pictures lie beside tanvek.js, as they lie beside the desktop's executable.
   tanvekExecutable: path.join(site, 'tanvek'),
+  instantiateWasm: (imports, receive) => {
+    const bytes = fs.readFileSync(path.join(site, 'tanvek.wasm'));
+    WebAssembly.instantiate(bytes, imports).then((result) => {
+      receive(result.instance, result.module);
+    }, (error) => {
+      process.stderr.write('tanvek: ' + error.message + '\n');
+      process.exit(1);
+    });
+    return {};
+  },
   preRun: [mountHost],
   print: (text) => process.stdout.write(text + '\n'),
   printErr: (text) => process.stderr.write(text + '\n'),

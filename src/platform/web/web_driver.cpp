@@ -69,7 +69,6 @@ class WebDriver final : public Driver {
 
   uint32_t Ticks() override { return tick_; }
   void Poll() override;
-  void WindowCreated(HWND window) override { (void)window; }
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override { tanvek_web_raise(); }
 
