@@ -20,6 +20,7 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
+#include "platform/web/page_clock.h"
 
 // The page's side, in web_driver.js.
 extern "C" {
@@ -57,17 +58,12 @@ constexpr int32_t kFlagAlt = 1;
 constexpr int32_t kFlagRepeat = 2;
 constexpr int32_t kFlagMinimised = 4;
 
-// When the page comes back after longer than this (a hidden tab gets no animation frames, a
-// debugger stops everything), the clock jumps to the page's instead of making up every
-// millisecond: the game then sees what a process held up that long sees.
-constexpr uint32_t kMaxLagMs = 100;
-
 class WebDriver final : public Driver {
  public:
   explicit WebDriver(bool replaying);
   ~WebDriver() override;
 
-  uint32_t Ticks() override { return tick_; }
+  uint32_t Ticks() override { return clock_.Tick(); }
   void Poll() override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override { tanvek_web_raise(); }
@@ -80,8 +76,7 @@ class WebDriver final : public Driver {
 
   bool replaying_;
   double origin_;
-  uint32_t tick_ = 0;      // the tick count the game is handed
-  uint32_t pageTick_ = 0;  // the page's clock at the last animation frame
+  PageClock clock_;
 
   // The latest frame presented, native orientation, and whether the canvas shows it.
   std::vector<uint16_t> frame_;
@@ -166,23 +161,22 @@ void WebDriver::Poll() {
   ++passes_;
   // Input is taken at the tick it came in, before the clock moves on (as headless).
   if (TakeInput()) return;
-  while (tick_ == pageTick_) {
+  while (clock_.CaughtUp()) {
     Yield();
     if (TakeInput()) return;
   }
-  ++tick_;
+  clock_.Advance();
 }
 
 void WebDriver::Yield() {
   Show();
   const double now = tanvek_web_now();
   busyMs_ += now - resumedAt_;
-  tanvek_web_report(InputActive() ? 1 : 0, passes_, frames_, changedFrames_, tick_, busyMs_);
+  tanvek_web_report(InputActive() ? 1 : 0, passes_, frames_, changedFrames_, clock_.Tick(),
+                    busyMs_);
   tanvek_web_wait_frame();
   resumedAt_ = tanvek_web_now();
-  const uint32_t page = PageTick();
-  if (page - tick_ > kMaxLagMs) tick_ = page - 1;
-  pageTick_ = page;
+  clock_.PageAt(PageTick());
 }
 
 void WebDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
