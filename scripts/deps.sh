@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, playing and testing Tanvek need, when missing.
 #   scripts/deps.sh [TARGET...]
 # Each TARGET (aarch64, armhf) adds its cross compiler, qemu-user and the target's own
-# libraries, from Debian's multiarch packages.
+# libraries, from Debian's multiarch packages; web adds what the browser build needs.
 set -euo pipefail
 
 packages=(
@@ -18,6 +18,13 @@ packages=(
 foreign=()
 for target in "$@"; do
   case $target in
+    web)
+      # The browser build (scripts/web.sh): Debian's Emscripten, dpkg-source for Debian's source
+      # packages, Chromium for the page's tests, and node with npm for them.
+      packages+=(emscripten dpkg-dev xz-utils chromium nodejs)
+      command -v npm >/dev/null || packages+=(npm)
+      continue
+      ;;
     aarch64) arch=arm64 triplet=aarch64-linux-gnu ;;
     armhf) arch=armhf triplet=arm-linux-gnueabihf ;;
     *) echo "deps.sh: unknown target $target" >&2; exit 2 ;;

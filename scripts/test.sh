@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
-# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user); last,
-# builds the Debian package and tests it installed.
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user), the
+# browser build's tests (scripts/web.sh --test); last, builds the Debian package and tests it
+# installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cross_targets=(aarch64 armhf)
+web=1
 case ${1:-} in
   "") ;;
-  --native) cross_targets=() ;;
+  --native) cross_targets=() web=0 ;;
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
@@ -32,6 +34,11 @@ cmake --build build-asan -j"$jobs"
 for target in "${cross_targets[@]}"; do
   scripts/cross.sh "$target"
 done
+
+# The browser build: the golden runs under node, the page in Chromium (scripts/web.sh).
+if ((web)); then
+  scripts/web.sh --test
+fi
 
 # The Debian package: built, checked by lintian, installed, played and removed.
 tests/package/package_test.sh build/tanvek
