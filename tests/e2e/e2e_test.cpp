@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "sandbox.h"
+#ifdef _WIN32
+#include "../windows/run_in.h"
+#endif
 
 namespace {
 
@@ -47,6 +52,9 @@ constexpr const char* kScript =
 
 // Runs exe with args in dir (its working folder, where log.txt lands) with a private runtime
 // folder; standard error goes to dir/stderr.txt. The exit code, or -1 if it did not exit.
+#ifdef _WIN32
+using windows_test::RunIn;
+#else
 int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args) {
   const pid_t child = fork();
   if (child == 0) {
@@ -67,6 +75,7 @@ int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::st
   if (child < 0 || waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 // A landscape screenshot: 320 wide, 240 tall. Native (x, y) shows at column y, row 239 - x.
 class Screenshot {
@@ -75,7 +84,7 @@ class Screenshot {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return;
+    if (png_image_begin_read_from_file(&image, path.string().c_str()) == 0) return;
     image.format = PNG_FORMAT_RGB;
     width_ = static_cast<int>(image.width);
     height_ = static_cast<int>(image.height);
@@ -181,13 +190,13 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   const fs::path dir = root() / "program";
   fs::create_directory(dir);
   const fs::path exe = fs::path(TANVEK_EXE);
-  fs::copy_file(exe, dir / "tanvek");
+  fs::copy_file(exe, dir / exe.filename());
   for (const char* picture : {"heli.bmp", "grass.bmp", "explosion.bmp"}) {
     fs::copy_file(exe.parent_path() / picture, dir / picture);
   }
   std::ofstream(dir / "script.txt") << "100 down 155 165\n";
   const int exitCode =
-      RunIn(dir, (dir / "tanvek").string(), {"--headless", "--script", "script.txt"});
+      RunIn(dir, (dir / exe.filename()).string(), {"--headless", "--script", "script.txt"});
   EXPECT_EQ(exitCode, 0);
   const std::string report = "Cannot load font.bmp: missing or not a bitmap\n";
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);

@@ -118,12 +118,24 @@ TEST_F(ModulePathTest, NonAsciiPathSurvives) {
   EXPECT_EQ(std::u16string(buffer), u"\\tmp\\caf\u00E9\\\U0001F600\\game");
   platform::ResetCore();
   GetModuleFileNameW(nullptr, buffer, 255);
+#ifdef _WIN32
+  // The C runtime's own record of the program's path, '/' between folders.
+  std::string expected = _pgmptr;
+  for (char& c : expected) {
+    if (c == '\\') c = '/';
+  }
+  EXPECT_EQ(platform::HostPath(buffer), expected);
+#else
   EXPECT_EQ(platform::HostPath(buffer), std::filesystem::canonical("/proc/self/exe").string());
+#endif
 }
 
 // The real thing: a program copied into a folder with accented and non-BMP characters reports
 // that folder.
 TEST_F(ModulePathTest, ExecutableInANonAsciiFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the probe is a POSIX program; tests/windows plays the game from such a folder";
+#else
   TempDir dir;
   const std::filesystem::path folder = dir.path() / "d\xC3\xA9j\xC3\xA0 \xF0\x9F\x9A\x81";
   std::filesystem::create_directory(folder);
@@ -138,6 +150,7 @@ TEST_F(ModulePathTest, ExecutableInANonAsciiFolder) {
   }
   EXPECT_EQ(line, expected);
   EXPECT_EQ(child.Wait(), 0);
+#endif
 }
 
 }  // namespace
