@@ -37,4 +37,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Test programs, and the discovery of GoogleTest cases, run under Wine, in the Wine prefix of
 # the build folder (tests/windows/wine.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine.sh
+                                  ${CMAKE_BINARY_DIR}/wine)

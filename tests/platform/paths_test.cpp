@@ -68,6 +68,20 @@ TEST(Paths, SeparatorsTurnBetweenHostAndPlatform) {
 
 class ModulePathTest : public CoreTest {};
 
+// This test program's path as the host spells it, known without GetModuleFileNameW.
+std::string ThisProgram() {
+#ifdef _WIN32
+  // The C runtime's own record of it, '/' between folders.
+  std::string path = _pgmptr;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+#else
+  return std::filesystem::canonical("/proc/self/exe").string();
+#endif
+}
+
 TEST_F(ModulePathTest, RealPathWithBackslashes) {
   WCHAR buffer[4096];
   const DWORD length = GetModuleFileNameW(nullptr, buffer, 4096);
@@ -75,7 +89,7 @@ TEST_F(ModulePathTest, RealPathWithBackslashes) {
   ASSERT_LT(length, 4096u);
   EXPECT_EQ(buffer[length], 0);
   EXPECT_EQ(std::u16string(buffer).find(u'/'), std::u16string::npos);
-  EXPECT_EQ(platform::HostPath(buffer), std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(platform::HostPath(buffer), ThisProgram());
   // The instance handle that main passes to WinMain names the executable too.
   WCHAR again[4096];
   EXPECT_EQ(GetModuleFileNameW(platform::ProcessInstance(), again, 4096), length);
@@ -118,16 +132,7 @@ TEST_F(ModulePathTest, NonAsciiPathSurvives) {
   EXPECT_EQ(std::u16string(buffer), u"\\tmp\\caf\u00E9\\\U0001F600\\game");
   platform::ResetCore();
   GetModuleFileNameW(nullptr, buffer, 255);
-#ifdef _WIN32
-  // The C runtime's own record of the program's path, '/' between folders.
-  std::string expected = _pgmptr;
-  for (char& c : expected) {
-    if (c == '\\') c = '/';
-  }
-  EXPECT_EQ(platform::HostPath(buffer), expected);
-#else
-  EXPECT_EQ(platform::HostPath(buffer), std::filesystem::canonical("/proc/self/exe").string());
-#endif
+  EXPECT_EQ(platform::HostPath(buffer), ThisProgram());
 }
 
 // The real thing: a program copied into a folder with accented and non-BMP characters reports
