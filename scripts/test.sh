@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
-# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user).
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user) and for
+# Windows (scripts/windows.sh: mingw-w64, under Wine).
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cross_targets=(aarch64 armhf)
+windows=1
 case ${1:-} in
   "") ;;
-  --native) cross_targets=() ;;
+  --native) cross_targets=() windows=0 ;;
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
@@ -31,3 +33,6 @@ cmake --build build-asan -j"$jobs"
 for target in "${cross_targets[@]}"; do
   scripts/cross.sh "$target"
 done
+if ((windows)); then
+  scripts/windows.sh
+fi

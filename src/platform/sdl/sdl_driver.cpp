@@ -572,12 +572,13 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display server named and no driver asked for, say so before SDL's probes print
-  // their own complaints.
+  // their own complaints. (Windows has no display server to name: its desktop is always there.)
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const auto unset = [](const char* value) { return value == nullptr || *value == '\0'; };
-  if (unset(x11) && unset(wayland) && unset(requested)) {
+  const bool namesItsDisplay = std::strcmp(SDL_GetPlatform(), "Windows") != 0;
+  if (namesItsDisplay && unset(x11) && unset(wayland) && unset(requested)) {
     error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
