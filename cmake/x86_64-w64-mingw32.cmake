@@ -39,3 +39,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # the build folder (tests/windows/wine.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine.sh
                                   ${CMAKE_BINARY_DIR}/wine)
+# GoogleTest cases are listed when ctest starts rather than after each link: a Wine program
+# started beside a parallel build can take longer than the listing's time limit.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
