@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Generates Tanvek's four pictures: heli.bmp, font.bmp, grass.bmp and explosion.bmp.
+"""Generates Tanvek's four pictures, heli.bmp, font.bmp, grass.bmp and explosion.bmp, and
+its desktop icons, icon-16.png to icon-256.png: the helicopter in the cave.
 
 Usage: python3 assets/generate.py [OUTDIR]   (default: the folder holding this script)
 
 The output is the same byte for byte on every machine: the script uses only integer
 arithmetic, a fixed-seed xorshift generator of its own and a BMP writer of its own
-(24-bit BI_RGB, bottom-up rows padded to 4 bytes, 54-byte header).
+(24-bit BI_RGB, bottom-up rows padded to 4 bytes, 54-byte header). The icons' pixels are
+the same everywhere too; their PNG files are zlib-compressed, and assets/check.sh compares
+what they decode to.
 
 Coordinates. The game draws in the screen's native portrait coordinates (x across the
 cave, y along it) while the player holds the device in landscape: native x points up
@@ -19,6 +22,7 @@ import gzip
 import os
 import struct
 import sys
+import zlib
 
 MAGENTA = (255, 0, 255)
 BLACK = (0, 0, 0)
@@ -264,7 +268,8 @@ HELI_COLOURS = {
 }
 
 
-def make_heli():
+def draw_heli():
+    """The helicopter in landscape, rows top first, MAGENTA where nothing is drawn."""
     W, H = HELI_LENGTH, HELI_SPAN
     part = [[None] * W for _ in range(H)]  # which component covers each pixel
 
@@ -380,7 +385,11 @@ def make_heli():
     for row in pic:
         for col in row:
             assert col == MAGENTA or not packs_to_magenta(col)
-    sprite = turn_for_screen(pic)
+    return pic
+
+
+def make_heli():
+    sprite = turn_for_screen(draw_heli())
     return HELI_SPAN, HELI_LENGTH, sprite
 
 
@@ -603,6 +612,151 @@ def make_explosion():
 
 
 # ---------------------------------------------------------------------------
+# icon-N.png: the desktop icons, the helicopter between the cave's rock bands
+# ---------------------------------------------------------------------------
+
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+SKY = (100, 100, 255)  # the game's sky
+ROCK = (118, 104, 90)
+ROCK_LIT = (212, 192, 158)  # the rock surface facing the cave, as in grass.bmp
+ROCK_LIP = (78, 68, 60)
+
+# The rock edges as polylines over the icon's width, in thousandths of its size: the ceiling's
+# lower edge and the floor's upper edge, bending as the cave does.
+CEILING_EDGE = ((0, 215), (250, 165), (500, 245), (750, 185), (1000, 230))
+FLOOR_EDGE = ((0, 800), (250, 760), (500, 830), (750, 775), (1000, 810))
+
+SUB = 4  # samples per pixel along each axis, for smooth edges
+
+
+def below_edge(edge, sx, sy, units):
+    """True if sample (sx, sy), in 1/units of the icon's size, lies below the polyline edge
+    (at a greater y). Exact integer arithmetic."""
+    for (x0, y0), (x1, y1) in zip(edge, edge[1:]):
+        if sx * 1000 < x1 * units or (x1, y1) == edge[-1]:
+            # sy / units > y0 / 1000 + (y1 - y0) / 1000 * (sx / units - x0 / 1000) / ((x1 - x0) / 1000)
+            return sy * 1000 * (x1 - x0) > y0 * units * (x1 - x0) + (y1 - y0) * (sx * 1000 - x0 * units)
+    return False
+
+
+def icon_background(n):
+    """The rounded tile of sky and rock, as (r, g, b, a) rows; a in 0..255."""
+    units = n * 2 * SUB  # sample coordinates: odd multiples of 1/(2 SUB) pixel
+    margin = units // 16
+    radius = units // 6
+    low, high = margin, units - margin
+    lit = max(units // 24, 2 * SUB)  # at least a pixel of lit surface
+    lip = max(units // 48, SUB)
+    rows = []
+    for y in range(n):
+        row = []
+        for x in range(n):
+            acc = [0, 0, 0]
+            covered = 0
+            for j in range(SUB):
+                sy = (2 * SUB) * y + 2 * j + 1
+                for i in range(SUB):
+                    sx = (2 * SUB) * x + 2 * i + 1
+                    if not (low <= sx < high and low <= sy < high):
+                        continue
+                    cx = min(max(sx, low + radius), high - radius)
+                    cy = min(max(sy, low + radius), high - radius)
+                    if (sx - cx) ** 2 + (sy - cy) ** 2 > radius * radius:
+                        continue
+                    if not below_edge(CEILING_EDGE, sx, sy, units):
+                        colour = ROCK_LIP if below_edge(CEILING_EDGE, sx, sy + lit + lip, units) else ROCK
+                        if below_edge(CEILING_EDGE, sx, sy + lit, units):
+                            colour = ROCK_LIT
+                    elif below_edge(FLOOR_EDGE, sx, sy, units):
+                        colour = ROCK_LIP if not below_edge(FLOOR_EDGE, sx, sy - lit - lip, units) else ROCK
+                        if not below_edge(FLOOR_EDGE, sx, sy - lit, units):
+                            colour = ROCK_LIT
+                    else:
+                        colour = SKY
+                    for k in range(3):
+                        acc[k] += colour[k]
+                    covered += 1
+            if covered:
+                row.append(tuple((acc[k] + covered // 2) // covered for k in range(3)) + (covered * 255 // (SUB * SUB),))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def make_icon(n, heli):
+    """An n x n icon: the background tile with the helicopter, 3/4 of the icon across, in the
+    middle. Each helicopter pixel covers n/64 icon pixels along each axis; an icon pixel takes
+    the area-weighted mean of what covers it."""
+    rows = icon_background(n)
+    hw, hh = len(heli[0]), len(heli)
+    # Lengths in 1/64 of an icon pixel, so that a helicopter pixel is n long.
+    x0 = (64 * n - hw * n) // 2
+    y0 = (64 * n - hh * n) // 2
+    full = 64 * 64
+    for y in range(n):
+        top, bottom = 64 * y, 64 * y + 64
+        j0 = max(0, (top - y0) // n)
+        j1 = min(hh, (bottom - y0 + n - 1) // n)
+        for x in range(n):
+            left, right = 64 * x, 64 * x + 64
+            i0 = max(0, (left - x0) // n)
+            i1 = min(hw, (right - x0 + n - 1) // n)
+            weight = 0
+            acc = [0, 0, 0]
+            for j in range(j0, j1):
+                wy = min(bottom, y0 + (j + 1) * n) - max(top, y0 + j * n)
+                if wy <= 0:
+                    continue
+                for i in range(i0, i1):
+                    colour = heli[j][i]
+                    if colour == MAGENTA:
+                        continue
+                    wx = min(right, x0 + (i + 1) * n) - max(left, x0 + i * n)
+                    if wx <= 0:
+                        continue
+                    w = wx * wy
+                    weight += w
+                    for k in range(3):
+                        acc[k] += w * colour[k]
+            if weight == 0:
+                continue
+            r, g, b, a = rows[y][x]
+            # The helicopter over the tile: premultiplied, so that its edges blend with the
+            # tile's own coverage.
+            out_a = (weight * 255 + a * (full - weight) + full // 2) // full
+            if out_a == 0:
+                continue
+            mixed = [
+                (acc[k] * 255 + (r, g, b)[k] * a * (full - weight) + out_a * full // 2) // (out_a * full)
+                for k in range(3)
+            ]
+            rows[y][x] = (mixed[0], mixed[1], mixed[2], out_a)
+    return rows
+
+
+def write_png(path, rows):
+    """Writes rows (top row first, each a list of (r, g, b, a)) as an 8-bit RGBA PNG."""
+    height = len(rows)
+    width = len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # no filter
+        for pixel in row:
+            raw += bytes(pixel)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+# ---------------------------------------------------------------------------
 
 
 def main(argv):
@@ -620,6 +774,9 @@ def main(argv):
     ):
         width, height, rows = make()
         write_bmp(os.path.join(outdir, name), width, height, rows)
+    heli = draw_heli()
+    for n in ICON_SIZES:
+        write_png(os.path.join(outdir, "icon-%d.png" % n), make_icon(n, heli))
     return 0
 
 

@@ -1,59 +1,29 @@
 // libFuzzer target: any bytes as a bitmap file. The loader must give either a whole picture or
-// the empty image, touch only pixels it owns, and leave no GDI object behind.
-
-#include <stdlib.h>
-#include <unistd.h>
+// the empty image, touch only pixels it owns, and leave no GDI object behind; the header probe
+// must declare the size of every picture the loader gives, and refuse no file it decodes.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include "gfx/bitmap_file.h"
+#include "memory_file.h"
+#include "platform/bitmap_probe.h"
 #include "platform/core/paths.h"
 #include "platform/testing.h"
 
-namespace {
-
-std::string& Directory() {
-  static std::string directory;
-  return directory;
-}
-
-void RemoveDirectory() {
-  std::error_code ec;
-  std::filesystem::remove_all(Directory(), ec);
-}
-
-// One private file, rewritten for every input.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tanvek-fuzz-bitmap-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    Directory() = pattern;
-    std::atexit(RemoveDirectory);
-    return pattern + "/input.bmp";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    std::abort();
-  }
-  static const std::u16string widePath = platform::PlatformPath(path);
+  // In memory: a run that libFuzzer ends on a finding leaves nothing behind.
+  static fuzz::MemoryFile input("tanvek-fuzz-bitmap");
+  input.Write(data, size);
+  static const std::u16string widePath = platform::PlatformPath(input.path());
 
+  LONG declaredWidth = 0;
+  LONG declaredHeight = 0;
+  const bool probed =
+      platform::ReadBitmapFileSize(widePath.c_str(), &declaredWidth, &declaredHeight);
   const int live = platform::LiveGdiObjects();
   std::unique_ptr<Surface> image = LoadBitmapFile(widePath.c_str());
   if (image == nullptr || platform::LiveGdiObjects() != live || image->useColorKey) {
@@ -65,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  if (image->width <= 0 || image->height <= 0 || !image->ownsPixels) {
+  if (image->width <= 0 || image->height <= 0 || !image->ownsPixels || !probed ||
+      declaredWidth != image->width || declaredHeight != image->height) {
     std::abort();
   }
   // Every pixel is read, so the sanitizers see any that was not written or not allocated.

@@ -1,4 +1,5 @@
-// Writes the fuzzer's hand-made seed pictures into the directory given as the argument.
+// Writes the fuzzer's hand-made seed pictures into the directory given as the argument, or
+// with --run-length one small file that declares a large picture into the file given.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,13 @@
 #include "bmp_writer.h"
 
 int main(int argc, char** argv) {
+  // A kilobyte of run-length data that declares 1024 x 1024 pixels, which take megabytes once
+  // decoded: for the check that a run stopped on a finding leaves nothing behind.
+  if (argc == 3 && std::string(argv[1]) == "--run-length") {
+    return bmp::WriteFile(argv[2], bmp::EncodeRunLength(8, 1024, 1024)) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIRECTORY | --run-length FILE\n", argv[0]);
     return 2;
   }
   const std::string directory = argv[1];

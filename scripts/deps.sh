@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
+  dpkg-dev debhelper lintian desktop-file-utils appstream appstream-util man-db groff-base
+  bsdextrautils
 )
 
 foreign=()

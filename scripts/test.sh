@@ -2,7 +2,8 @@
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
 # same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user) and for
-# Windows (scripts/windows.sh: mingw-w64, under Wine).
+# Windows (scripts/windows.sh: mingw-w64, under Wine); last, builds the Debian package and tests
+# it installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
@@ -36,3 +37,6 @@ done
 if ((windows)); then
   scripts/windows.sh
 fi
+
+# The Debian package: built, checked by lintian, installed, played and removed.
+tests/package/package_test.sh build/tanvek

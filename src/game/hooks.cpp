@@ -6,6 +6,7 @@
 #include "game/heli_game.h"
 #include "gfx/bitmap_file.h"
 #include "log/log.h"
+#include "platform/bitmap_probe.h"
 #include "platform/wince.h"
 
 namespace {
@@ -16,29 +17,84 @@ constexpr size_t kPathCapacity = 256;
 // The smallest target that the unclipped drawing of a frame stays inside.
 constexpr int32_t kLayoutWidth = 240;
 constexpr int32_t kLayoutHeight = 320;
-constexpr int32_t kAny = INT32_MAX;  // no upper bound
 
-// One picture beside the executable and the sizes that the drawing relies on.
+// One picture beside the executable and the sizes it may have. The lower bounds are what the
+// drawing reads; the upper bounds keep a picture to what the drawing can use, so that a file
+// declaring a huge picture is refused from its header instead of being decoded.
 struct Picture {
   const char* name;
   const WCHAR* wideName;
   int32_t minWidth, maxWidth, minHeight, maxHeight;
-  const char* needs;  // the sizes, as the fault report words them
 };
 
 // The helicopter: its width must leave room above the start altitude 110 under the ceiling 200,
 // and it is drawn from row 0 of a 320-row target.
-constexpr Picture kHeli{"heli.bmp", TEXT("heli.bmp"), 1, 90, 1, 320, "at most 90 x 320"};
+constexpr Picture kHeli{"heli.bmp", TEXT("heli.bmp"), 1, 90, 1, 320};
 // The glyph sheet: 16 x 16 cells of 16 x 16 pixels, and the turn assumes 256 rows.
-constexpr Picture kFont{"font.bmp", TEXT("font.bmp"), 256, 256, 256, 256, "256 x 256"};
-// The wall texture: columns 0 to 99 and 17 bands of 20 rows.
-constexpr Picture kGrass{
-    "grass.bmp", TEXT("grass.bmp"), 100, kAny, 340, kAny, "at least 100 x 340",
-};
-// The explosion sheet: 35 x 50 frames at columns up to 177 and rows up to 100.
-constexpr Picture kExplosion{
-    "explosion.bmp", TEXT("explosion.bmp"), 212, kAny, 150, kAny, "at least 212 x 150",
-};
+constexpr Picture kFont{"font.bmp", TEXT("font.bmp"), 256, 256, 256, 256};
+// Departure: the original took a wall texture or explosion sheet of any size beyond what it
+// reads, so a tiny run-length file declaring 4096 x 4096 was decoded into some 170 MB; here each
+// is bounded to twice what the drawing reads, and a larger one is refused from its header.
+// The wall texture: columns 0 to 99 and 17 bands of 20 rows; up to twice that is accepted, the
+// rest left unused.
+constexpr Picture kGrass{"grass.bmp", TEXT("grass.bmp"), 100, 200, 340, 680};
+// The explosion sheet: 35 x 50 frames at columns up to 177 and rows up to 100; up to twice that
+// is accepted, the rest left unused.
+constexpr Picture kExplosion{"explosion.bmp", TEXT("explosion.bmp"), 212, 424, 150, 300};
+
+bool TooLarge(const Picture& picture, int32_t width, int32_t height) {
+  return width > picture.maxWidth || height > picture.maxHeight;
+}
+
+bool Fits(const Picture& picture, int32_t width, int32_t height) {
+  return !TooLarge(picture, width, height) && width >= picture.minWidth &&
+         height >= picture.minHeight;
+}
+
+// The sizes a picture may have, as the fault report words them.
+void DescribeSizes(const Picture& picture, char (&text)[48]) {
+  if (picture.minWidth == picture.maxWidth && picture.minHeight == picture.maxHeight) {
+    std::snprintf(text, sizeof text, "%d x %d", static_cast<int>(picture.maxWidth),
+                  static_cast<int>(picture.maxHeight));
+  } else if (picture.minWidth == 1 && picture.minHeight == 1) {
+    std::snprintf(text, sizeof text, "at most %d x %d", static_cast<int>(picture.maxWidth),
+                  static_cast<int>(picture.maxHeight));
+  } else {
+    std::snprintf(text, sizeof text, "from %d x %d to %d x %d", static_cast<int>(picture.minWidth),
+                  static_cast<int>(picture.minHeight), static_cast<int>(picture.maxWidth),
+                  static_cast<int>(picture.maxHeight));
+  }
+}
+
+// Why a picture could not be read or decoded, from the last-error code the platform left.
+void DescribeCause(DWORD error, char (&text)[48]) {
+  const char* cause = nullptr;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      cause = "not found";
+      break;
+    case ERROR_ACCESS_DENIED:
+      cause = "permission denied";
+      break;
+    case ERROR_BAD_FILE_TYPE:
+      cause = "not a regular file";
+      break;
+    case ERROR_FILE_TOO_LARGE:
+      cause = "too large";
+      break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+      cause = "out of memory";
+      break;
+    case ERROR_BAD_FORMAT:
+      cause = "not a bitmap";
+      break;
+    default:
+      std::snprintf(text, sizeof text, "cannot be read (error %u)", static_cast<unsigned>(error));
+      return;
+  }
+  std::snprintf(text, sizeof text, "%s", cause);
+}
 
 void ReportFault(const char* text) {
   LogText(text);
@@ -70,17 +126,38 @@ bool BuildPath(const WCHAR* directory, size_t directoryCapacity, const WCHAR* na
 
 // Departure: the original loaded each picture and went on whatever it got, so that a missing or
 // odd-sized file made the drawing read outside the image. Here a picture that cannot be loaded,
-// or whose size the drawing does not fit, is reported in the log and on standard error, and the
-// program ends cleanly instead. True when image holds a usable picture.
+// or whose size the drawing does not fit, is reported with its cause in the log and on standard
+// error, and the program ends cleanly instead. True when image holds a usable picture.
 bool LoadPicture(const WCHAR* directory, size_t directoryCapacity, const Picture& picture,
                  std::unique_ptr<Surface>& image) {
   char report[160];
+  char detail[48];
+  char sizes[48];
+  DescribeSizes(picture, sizes);
   WCHAR path[kPathCapacity];
   // Departure: the original copied and appended without a bound; a path that does not fit the
   // buffer counts as a missing picture instead of being written past its end.
   if (!BuildPath(directory, directoryCapacity, picture.wideName, path)) {
     std::snprintf(report, sizeof report, "Cannot load %s: its path is longer than %d characters\n",
                   picture.name, static_cast<int>(kPathCapacity - 1));
+    ReportFault(report);
+    return false;
+  }
+  // The size the file declares is checked before it is decoded, so that a few bytes of
+  // run-length data declaring 4096 x 4096 cost nothing.
+  LONG declaredWidth = 0;
+  LONG declaredHeight = 0;
+  if (!platform::ReadBitmapFileSize(path, &declaredWidth, &declaredHeight)) {
+    DescribeCause(GetLastError(), detail);
+    std::snprintf(report, sizeof report, "Cannot load %s: %s\n", picture.name, detail);
+    ReportFault(report);
+    return false;
+  }
+  if (!Fits(picture, declaredWidth, declaredHeight)) {
+    std::snprintf(report, sizeof report, "Cannot load %s: %sit is %d x %d, needs %s\n",
+                  picture.name,
+                  TooLarge(picture, declaredWidth, declaredHeight) ? "too large: " : "",
+                  static_cast<int>(declaredWidth), static_cast<int>(declaredHeight), sizes);
     ReportFault(report);
     return false;
   }
@@ -91,14 +168,15 @@ bool LoadPicture(const WCHAR* directory, size_t directoryCapacity, const Picture
     return false;
   }
   if (image->pixels == nullptr || image->width <= 0 || image->height <= 0) {
-    std::snprintf(report, sizeof report, "Cannot load %s: missing or not a bitmap\n", picture.name);
+    DescribeCause(GetLastError(), detail);
+    std::snprintf(report, sizeof report, "Cannot load %s: %s\n", picture.name, detail);
     ReportFault(report);
     return false;
   }
-  if (image->width < picture.minWidth || image->width > picture.maxWidth ||
-      image->height < picture.minHeight || image->height > picture.maxHeight) {
+  // The file is read again to be decoded; what was decoded is what is drawn.
+  if (!Fits(picture, image->width, image->height)) {
     std::snprintf(report, sizeof report, "Cannot load %s: it is %d x %d, needs %s\n", picture.name,
-                  static_cast<int>(image->width), static_cast<int>(image->height), picture.needs);
+                  static_cast<int>(image->width), static_cast<int>(image->height), sizes);
     ReportFault(report);
     return false;
   }

@@ -19,8 +19,8 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
     return EmptyImage();
   }
 
-  // The original filled an uninitialised record without testing the result; a zeroed record
-  // makes a failed query a size of 0, for which no bitmap is created below.
+  // Departure: the original filled an uninitialised record without testing the result; a zeroed
+  // record makes a failed query a size of 0, for which no bitmap is created below.
   BITMAP info{};
   GetObjectW(picture, sizeof(BITMAP), &info);
   const int32_t width = info.bmWidth;
@@ -44,8 +44,8 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
 
   HDC dibDc = CreateCompatibleDC(nullptr);
   HDC pictureDc = CreateCompatibleDC(nullptr);
-  // The original selected and copied without testing any of these steps; here a step whose
-  // inputs are missing is skipped, and the picture is converted only if the copy was made.
+  // Departure: the original selected and copied without testing any of these steps; here a step
+  // whose inputs are missing is skipped, and the picture is converted only if the copy was made.
   HGDIOBJ oldDib = nullptr;
   HGDIOBJ oldPicture = nullptr;
   if (dibDc != nullptr && dib != nullptr) {
@@ -63,7 +63,9 @@ std::unique_ptr<Surface> LoadBitmapFile(LPCWSTR path) {
   if (copied && bits != nullptr) {
     // Allocating the store can fail; the Surface is then the empty image, which is returned.
     image.reset(new (std::nothrow) Surface(width, height));
-    if (image != nullptr && image->pixels != nullptr) {
+    if (image == nullptr || image->pixels == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the caller can tell why the image is empty
+    } else {
       const uint8_t* dibPixels = static_cast<const uint8_t*>(bits);
       for (int32_t r = 0; r < height; ++r) {
         for (int32_t c = 0; c < width; ++c) {

@@ -113,8 +113,9 @@ void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, in
     if (sourceRow < 0 || sourceRow >= source.height) {
       continue;
     }
-    // Truncation toward zero. Departure: the original added dx in 32 bits, which overflows for
-    // extreme edges and offsets; in 64 bits such a row lands where it truly falls, off the image.
+    // The start column is truncated toward zero.
+    // Departure: the original added dx in 32 bits, which overflows for extreme edges and
+    // offsets; in 64 bits such a row lands where it truly falls, off the image.
     const int64_t x0 = static_cast<int64_t>(start) + dx;
     const Span cols = Overlap(w, sx, source.width, x0, destination.width);
     if (cols.lo >= cols.hi) {

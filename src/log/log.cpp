@@ -1,18 +1,48 @@
 #include "log/log.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/files.h"
 
 namespace {
+
+constexpr char kLogName[] = "log.txt";
+
 FILE* logFile = nullptr;
+// Standard error has been told that the log cannot be written; told again only after an open
+// has succeeded in between.
+bool warned = false;
+
+// Departure: the original opened the log with fopen(name, "w"), which follows a symbolic link
+// (another user who can write the folder could aim it at a file of the player's, which would be
+// emptied), blocks for ever on a FIFO and empties a device. Here the name is opened without
+// following a link and without waiting, the open file is checked to be a regular file, and only
+// then emptied (platform::CreateRegularFile); anything else gives no stream and the cause.
+FILE* OpenLogFile(std::string& cause) { return platform::CreateRegularFile(kLogName, cause); }
+
 }  // namespace
 
 void LogText(const char* text) {
   if (logFile == nullptr) {
-    logFile = std::fopen("log.txt", "w");
-    if (logFile == nullptr) return;
+    std::string cause;
+    logFile = OpenLogFile(cause);
+    if (logFile == nullptr) {
+      // Departure: the original dropped the texts without a word; the player is told once why
+      // there is no log.
+      if (!warned) {
+        std::fprintf(stderr, "tanvek: cannot write the log %s: %s\n", kLogName, cause.c_str());
+        warned = true;
+      }
+      return;
+    }
+    warned = false;
   }
   // Through "%s", so that a percent sign in the text is written as it stands.
   std::fprintf(logFile, "%s", text);
+  // Departure: the original left the text in the stream's buffer until CloseLog, so a crash or
+  // a kill lost the whole log; each text now reaches the file when it is written.
+  std::fflush(logFile);
 }
 
 void LogInt(int32_t value) {

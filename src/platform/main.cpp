@@ -9,6 +9,7 @@
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/host_options.h"
+#include "platform/log_place.h"
 #include "platform/recording.h"
 #include "platform/sdl/sdl_driver.h"
 #include "platform/wince.h"
@@ -26,6 +27,7 @@ constexpr int kExitReplayDiverged = 3;
 void Report(const std::string& text) { std::fprintf(stderr, "tanvek: %s\n", text.c_str()); }
 
 int RunGame(const platform::HostOptions& options) {
+  platform::PlaceLog();
   std::u16string commandLine = platform::FromUtf8(options.commandLine);
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }

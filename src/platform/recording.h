@@ -12,7 +12,8 @@
 //                           value before the first is 0)
 //   idle T T ...            passes with no input, each an empty poll and the ticks after it; a
 //                           token N is N passes with one tick of +1 each; NxD/E/... is N passes
-//                           with ticks +D, +E, ...; Nx- is N polls and no tick
+//                           with ticks +D, +E, ...; Nx- is N polls and no tick; R*T,U,... is
+//                           the runs T, U, ... repeated R times
 //   down X Y, up X Y, move X Y        the stylus, native pixels
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
 //   focus-lost [minimised], focus-gained, close
@@ -54,9 +55,25 @@ struct Recording {
 // file that is missing, unreadable, of another version, cut short or has a bad line.
 bool LoadRecording(const std::string& path, Recording& recording, std::string& error);
 
-// Writes the run to a file as it goes: wraps the driver that does the work, notes every tick it
-// hands out and every poll, and, as the translator's observer, every input.
-class RecordingDriver : public Driver, public InputObserver {
+// A driver standing in front of another: the window, the frames and raising go to the one
+// underneath.
+class DriverInFront : public Driver {
+ public:
+  explicit DriverInFront(Driver& inner) : inner_(inner) {}
+  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
+  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
+  void PresentFrame(const uint16_t* pixels, int width, int height) override {
+    inner_.PresentFrame(pixels, width, height);
+  }
+  void Raise() override { inner_.Raise(); }
+
+ protected:
+  Driver& inner_;
+};
+
+// Writes the run to a file as it goes: stands in front of the driver that does the work, notes
+// every tick it hands out and every poll, and, as the translator's observer, every input.
+class RecordingDriver : public DriverInFront, public InputObserver {
  public:
   explicit RecordingDriver(Driver& inner);
   ~RecordingDriver() override;
@@ -68,13 +85,6 @@ class RecordingDriver : public Driver, public InputObserver {
 
   uint32_t Ticks() override;
   void Poll() override;
-  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
-  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
-  void PresentFrame(const uint16_t* pixels, int width, int height) override {
-    inner_.PresentFrame(pixels, width, height);
-  }
-  void Raise() override { inner_.Raise(); }
-
   void OnInput(const HostInput& input) override;
 
  private:
@@ -82,7 +92,6 @@ class RecordingDriver : public Driver, public InputObserver {
   void FlushIdle(bool all);
   void Line(const std::string& text);
 
-  Driver& inner_;
   std::FILE* file_ = nullptr;
   std::string path_;
   uint32_t lastTick_ = 0;
@@ -105,7 +114,7 @@ class RecordingDriver : public Driver, public InputObserver {
 // inner driver's Poll then serves as the wait, and the player's closing of the window ends the
 // replay. When the recording runs out, or the run asks for something else than the recording
 // holds, the window is closed.
-class ReplayDriver : public Driver {
+class ReplayDriver : public DriverInFront {
  public:
   ReplayDriver(Recording recording, Driver& inner, bool paced);
 
@@ -114,11 +123,6 @@ class ReplayDriver : public Driver {
 
   uint32_t Ticks() override;
   void Poll() override;
-  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
-  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
-  void PresentFrame(const uint16_t* pixels, int width, int height) override {
-    inner_.PresentFrame(pixels, width, height);
-  }
   // A window being replayed still comes to the front when asked; a headless replay takes no
   // focus from outside the recording.
   void Raise() override {
@@ -132,7 +136,6 @@ class ReplayDriver : public Driver {
   void Wait(uint32_t tick);
 
   Recording recording_;
-  Driver& inner_;
   bool paced_;
   size_t next_ = 0;
   // Within an idle item: passes finished, and parts of the current pass taken (the poll, then

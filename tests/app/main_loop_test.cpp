@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
 #include "platform/gx.h"
+#include "platform/testing.h"
 #include "shell_test_support.h"
 
 namespace shell_test {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "app/game_app.h"
-#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "app/game_app.h"
 #include "log/log.h"
-#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 #include "sandbox.h"
 

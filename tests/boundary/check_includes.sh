@@ -2,7 +2,8 @@
 # The boundary to the host, as the includes show it: only the platform's host and window-driver
 # folders may include SDL, libpng, POSIX, Windows or Emscripten headers; the platform's core and
 # everything outside the platform include none of them, and outside the platform only the
-# platform's public headers (wince.h, gx.h, crt.h) are included.
+# platform's public headers (wince.h, gx.h, crt.h, bitmap_probe.h,
+# files.h) are included.
 #   check_includes.sh SOURCE-FOLDER     (the project's src/)
 set -uo pipefail
 src=${1:?usage: check_includes.sh SOURCE-FOLDER}
@@ -24,11 +25,11 @@ while IFS= read -r hit; do
 done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' --include='*.c' . | sed 's|^\./||')
 
 while IFS= read -r hit; do
-  echo "outside the platform, only platform/wince.h, gx.h and crt.h may be included: $hit"
+  echo "outside the platform, only the platform's public headers may be included: $hit"
   status=1
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' \
   --include='*.cpp' --include='*.h' app display game gfx log |
-  grep -vE '"platform/(wince|gx|crt)\.h"')
+  grep -vE '"platform/(wince|gx|crt|bitmap_probe|files)\.h"')
 
 ((status == 0)) && echo "the boundary holds"
 exit "$status"

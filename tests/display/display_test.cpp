@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/testing.h"
 #include "platform/frames.h"
+#include "platform/testing.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -102,7 +102,8 @@ TEST_F(DisplayTest, PresentNeverWritesPastTheReportedScreen) {
     if (packed) {
       // One block: the first width x height pixels of the back buffer.
       const uint16_t* pixels = display.backBuffer->pixels;
-      EXPECT_EQ(platform::LastFramePixels(), std::vector<uint16_t>(pixels, pixels + width * height));
+      EXPECT_EQ(platform::LastFramePixels(),
+                std::vector<uint16_t>(pixels, pixels + width * height));
     } else {
       EXPECT_EQ(platform::LastFramePixels(), Region(*display.backBuffer, width, height));
     }

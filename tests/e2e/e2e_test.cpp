@@ -2,13 +2,13 @@
 // menu through a flight, a crash and its explosion back to the menu and out through "Quit",
 // checked by its log, its exit code and screenshots, and replayed for identical frames.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "png_reader.h"
 #include "sandbox.h"
 #ifdef _WIN32
 #include "../windows/run_in.h"
@@ -81,18 +82,7 @@ int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::st
 class Screenshot {
  public:
   explicit Screenshot(const fs::path& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.string().c_str()) == 0) return;
-    image.format = PNG_FORMAT_RGB;
-    width_ = static_cast<int>(image.width);
-    height_ = static_cast<int>(image.height);
-    rgb_.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb_.data(), 0, nullptr) == 0) {
-      rgb_.clear();
-      width_ = height_ = 0;
-    }
+    test_support::ReadPng(path.string(), width_, height_, rgb_);
   }
   bool Loaded() const { return width_ == 320 && height_ == 240; }
   Rgb Native(int x, int y) const {
@@ -185,6 +175,41 @@ TEST_F(EndToEnd, SameScriptSameFrames) {
   }
 }
 
+// A recording that cannot be played is refused before any window or log: one line naming the
+// file, the line and the fault, and exit code 2. Without a display the refusal still comes
+// first, so it is the recording's message that the player sees, not the display's.
+TEST_F(EndToEnd, BadRecordingIsRefusedBeforeAnythingIsShown) {
+  const fs::path dir = root() / "replay";
+  fs::create_directory(dir);
+  std::ofstream(dir / "cut.rec") << "tanvek-recording 1\nforeground 1\nidle 40\n";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(RunIn(dir, TANVEK_EXE, {"--replay", "cut.rec"}), 2);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "tanvek: cut.rec:3: cut short (no end line)\n");
+  EXPECT_FALSE(fs::exists(dir / "log.txt"));
+}
+
+// A replay of a recording headless gives the frames the recorded run gave, and its log.
+TEST_F(EndToEnd, RecordedRunReplaysToTheSameFrames) {
+  const fs::path dir = root() / "record";
+  fs::create_directory(dir);
+  std::ofstream(dir / "script.txt") << kScript;
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--script", "script.txt", "--record", "run.rec", "--frame-hashes",
+                   "recorded.txt"}),
+            0);
+  const std::string recordedLog = ReadFile(dir / "log.txt");
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--replay", "run.rec", "--frame-hashes", "replayed.txt"}),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  const std::string recorded = ReadFile(dir / "recorded.txt");
+  EXPECT_GT(std::count(recorded.begin(), recorded.end(), '\n'), 2000);
+  EXPECT_EQ(ReadFile(dir / "replayed.txt"), recorded);
+  EXPECT_EQ(ReadFile(dir / "log.txt"), recordedLog);
+  EXPECT_EQ(recordedLog, kNormalLog);
+}
+
 TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   // A copy of the executable with three of its four pictures beside it.
   const fs::path dir = root() / "program";
@@ -198,7 +223,7 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   const int exitCode =
       RunIn(dir, (dir / exe.filename()).string(), {"--headless", "--script", "script.txt"});
   EXPECT_EQ(exitCode, 0);
-  const std::string report = "Cannot load font.bmp: missing or not a bitmap\n";
+  const std::string report = "Cannot load font.bmp: not found\n";
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);
 }

@@ -15,8 +15,8 @@
 #include "game/heli_game.h"
 #include "gfx/surface.h"
 #include "log/log.h"
-#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 #include "sandbox.h"
 

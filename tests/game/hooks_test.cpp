@@ -1,12 +1,19 @@
 // The handlers and the entry point, on the real platform core with the headless driver: start-up
 // and its picture checks, frames, stylus and keys.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "bmp_writer.h"
 #include "game_test_support.h"
 #include "gfx/bitmap_file.h"
 #include "platform/frames.h"
@@ -14,6 +21,32 @@
 
 namespace game_test {
 namespace {
+
+// What a test plants in a picture's place, where the host has it; false where it has not.
+#ifdef _WIN32
+// No FIFOs, links to devices, or modes that keep the owner out on Windows; a start there cannot
+// wait on a file, so it needs no alarm.
+bool MakeFifo(const fs::path&) { return false; }
+bool LinkToDevice(const fs::path&) { return false; }
+bool MakeUnreadable(const fs::path&) { return false; }
+void Alarm(unsigned) {}
+// The peak memory of the process is not read here (-1).
+long PeakKilobytes() { return -1; }
+#else
+bool MakeFifo(const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }
+bool LinkToDevice(const fs::path& p) {
+  fs::create_symlink("/dev/zero", p);
+  return true;
+}
+// Root reads whatever the mode says.
+bool MakeUnreadable(const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; }
+void Alarm(unsigned seconds) { alarm(seconds); }
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+#endif
 
 class HooksTest : public GameTest {
  protected:
@@ -273,30 +306,42 @@ TEST_F(HooksTest, AnyKeyQuits) {
 }
 
 TEST_F(HooksTest, UnusablePictureEndsStartUp) {
+  const std::string grassSizes = "needs from 100 x 340 to 200 x 680\n";
+  const std::string explosionSizes = "needs from 212 x 150 to 424 x 300\n";
   struct Case {
     const char* file;
     int32_t width;  // 0: no file at all; -1: a file that is no bitmap
     int32_t height;
-    const char* report;  // empty: the picture is accepted
+    std::string report;  // empty: the picture is accepted
   };
   const Case cases[] = {
-      {"heli.bmp", 0, 0, "Cannot load heli.bmp: missing or not a bitmap\n"},
-      {"grass.bmp", -1, 0, "Cannot load grass.bmp: missing or not a bitmap\n"},
-      {"explosion.bmp", 0, 0, "Cannot load explosion.bmp: missing or not a bitmap\n"},
-      {"heli.bmp", 300, 20, "Cannot load heli.bmp: it is 300 x 20, needs at most 90 x 320\n"},
-      {"heli.bmp", 91, 20, "Cannot load heli.bmp: it is 91 x 20, needs at most 90 x 320\n"},
-      {"heli.bmp", 20, 321, "Cannot load heli.bmp: it is 20 x 321, needs at most 90 x 320\n"},
+      {"heli.bmp", 0, 0, "Cannot load heli.bmp: not found\n"},
+      {"grass.bmp", -1, 0, "Cannot load grass.bmp: not a bitmap\n"},
+      {"explosion.bmp", 0, 0, "Cannot load explosion.bmp: not found\n"},
+      {"heli.bmp", 300, 20,
+       "Cannot load heli.bmp: too large: it is 300 x 20, needs at most 90 x 320\n"},
+      {"heli.bmp", 91, 20,
+       "Cannot load heli.bmp: too large: it is 91 x 20, needs at most 90 x 320\n"},
+      {"heli.bmp", 20, 321,
+       "Cannot load heli.bmp: too large: it is 20 x 321, needs at most 90 x 320\n"},
       {"heli.bmp", 90, 320, ""},
+      {"heli.bmp", 1, 1, ""},
       {"font.bmp", 256, 255, "Cannot load font.bmp: it is 256 x 255, needs 256 x 256\n"},
-      {"font.bmp", 257, 256, "Cannot load font.bmp: it is 257 x 256, needs 256 x 256\n"},
-      {"grass.bmp", 99, 340, "Cannot load grass.bmp: it is 99 x 340, needs at least 100 x 340\n"},
-      {"grass.bmp", 100, 339, "Cannot load grass.bmp: it is 100 x 339, needs at least 100 x 340\n"},
+      {"font.bmp", 257, 256, "Cannot load font.bmp: too large: it is 257 x 256, needs 256 x 256\n"},
+      {"grass.bmp", 99, 340, "Cannot load grass.bmp: it is 99 x 340, " + grassSizes},
+      {"grass.bmp", 100, 339, "Cannot load grass.bmp: it is 100 x 339, " + grassSizes},
       {"grass.bmp", 100, 340, ""},
-      {"explosion.bmp", 211, 150,
-       "Cannot load explosion.bmp: it is 211 x 150, needs at least 212 x 150\n"},
-      {"explosion.bmp", 212, 149,
-       "Cannot load explosion.bmp: it is 212 x 149, needs at least 212 x 150\n"},
+      {"grass.bmp", 200, 680, ""},
+      {"grass.bmp", 201, 340, "Cannot load grass.bmp: too large: it is 201 x 340, " + grassSizes},
+      {"grass.bmp", 100, 681, "Cannot load grass.bmp: too large: it is 100 x 681, " + grassSizes},
+      {"explosion.bmp", 211, 150, "Cannot load explosion.bmp: it is 211 x 150, " + explosionSizes},
+      {"explosion.bmp", 212, 149, "Cannot load explosion.bmp: it is 212 x 149, " + explosionSizes},
       {"explosion.bmp", 212, 150, ""},
+      {"explosion.bmp", 424, 300, ""},
+      {"explosion.bmp", 425, 150,
+       "Cannot load explosion.bmp: too large: it is 425 x 150, " + explosionSizes},
+      {"explosion.bmp", 212, 301,
+       "Cannot load explosion.bmp: too large: it is 212 x 301, " + explosionSizes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " " << c.width << " x " << c.height);
@@ -314,6 +359,83 @@ TEST_F(HooksTest, UnusablePictureEndsStartUp) {
     }
     StartReports(c.report);
     EXPECT_EQ(platform::Gapi().closes, 1);  // the display is closed all the same
+  }
+}
+
+// What stands in a picture's place, and the cause the report gives for it.
+TEST_F(HooksTest, FaultReportNamesTheCause) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<bool(const fs::path&)> plant;  // false: cannot be set up here (skipped)
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a folder", "grass.bmp", [](const fs::path& p) { return fs::create_directory(p); },
+       "not a regular file"},
+      // Before this was refused, reading the FIFO waited for a writer for ever.
+      {"a FIFO", "font.bmp", MakeFifo, "not a regular file"},
+      {"a link to a device", "explosion.bmp", LinkToDevice, "not a regular file"},
+      {"a file for a folder", "heli.bmp",
+       [this](const fs::path& p) {
+         fs::rename(p, root() / "moved.bmp");
+         ProgramIn(root() / "moved.bmp");  // the program's folder is then a file
+         return true;
+       },
+       "not found"},
+      {"unreadable", "heli.bmp", MakeUnreadable, "permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    ProgramIn(pictures());
+    fs::remove_all(pictures());  // what the case before planted
+    fs::create_directory(pictures());
+    WritePictures(pictures());
+    const fs::path path = pictures() / c.file;
+    fs::remove(path);
+    WriteBitmap(path, *MakeHeli());
+    if (std::string(c.file) != "heli.bmp") fs::remove(path);
+    if (!c.plant(path)) {
+      std::printf("skipped: %s cannot be made here\n", c.what);
+      continue;
+    }
+    Alarm(20);  // a start that waits for ever ends the test instead of hanging it
+    StartReports(std::string("Cannot load ") +
+                 (std::string(c.what) == "a file for a folder" ? "heli.bmp" : c.file) + ": " +
+                 c.cause + "\n");
+    Alarm(0);
+  }
+}
+
+// A few bytes of run-length data can declare 4096 x 4096 pixels, which take some 170 MB to
+// decode and convert. Such a picture is refused from its header: the process's peak memory
+// does not grow by anything near that.
+TEST_F(HooksTest, HugeDeclaredPictureIsRefusedBeforeDecoding) {
+  struct Case {
+    const char* file;
+    int bits;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"grass.bmp", 4,
+       "Cannot load grass.bmp: too large: it is 4096 x 4096, needs from 100 x 340 to 200 x 680\n"},
+      {"explosion.bmp", 8,
+       "Cannot load explosion.bmp: too large: it is 4096 x 4096, needs from 212 x 150 to 424 x "
+       "300\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    platform::ResetCore();
+    ProgramIn(pictures());
+    WritePictures(pictures());
+    ASSERT_TRUE(
+        bmp::WriteFile((pictures() / c.file).string(), bmp::EncodeRunLength(c.bits, 4096, 4096)));
+    const long before = PeakKilobytes();
+    StartReports(c.report);
+    if (before >= 0) {
+      EXPECT_LT(PeakKilobytes() - before, 32 * 1024) << "kilobytes more at the peak";
+    }
   }
 }
 
@@ -371,7 +493,7 @@ TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Log(), kNormalStart + "Cannot load font.bmp: missing or not a bitmap\n");
+  EXPECT_EQ(Log(), kNormalStart + "Cannot load font.bmp: not found\n");
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "game/heli_game.h"
-#include "platform/testing.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
 #include "platform/recording.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/testing.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/landscape.h"
 #include "platform/recording.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
 #include "sandbox.h"
 
@@ -353,7 +353,8 @@ int Regenerate(const fs::path& given, bool pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && (std::string(argv[1]) == "--regenerate" || std::string(argv[1]) == "--pictures")) {
+  if (argc == 3 &&
+      (std::string(argv[1]) == "--regenerate" || std::string(argv[1]) == "--pictures")) {
     return Regenerate(argv[2], std::string(argv[1]) == "--pictures");
   }
   ::testing::InitGoogleTest(&argc, argv);

@@ -121,13 +121,17 @@ TEST_F(LoadBitmapFileTest, OneByThreeKeepsTopPixelFirst) {
 }
 
 TEST_F(LoadBitmapFileTest, MissingOrUnreadablePathGivesEmptyImage) {
-  for (const std::string& path : {dir.File("absent.bmp"), dir.File("")}) {
-    SCOPED_TRACE(path);
-    auto image = LoadHost(path);
+  const struct {
+    std::string path;
+    DWORD error;
+  } cases[] = {{dir.File("absent.bmp"), ERROR_FILE_NOT_FOUND}, {dir.File(""), ERROR_BAD_FILE_TYPE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto image = LoadHost(c.path);
     ASSERT_NE(image, nullptr);
     ExpectEmpty(*image);
-    EXPECT_EQ(SHLoadDIBitmap(Wide(path).c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SHLoadDIBitmap(Wide(c.path).c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
   }
 }
 
@@ -163,14 +167,15 @@ TEST_F(LoadBitmapFileTest, BadFilesGiveEmptyImage) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    DWORD error = ERROR_BAD_FORMAT;
   };
   const Case cases[] = {
       {"empty file", {}},
       {"file header only", std::vector<uint8_t>(good.begin(), good.begin() + 14)},
       {"headers only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
       {"cut in the pixel data", std::vector<uint8_t>(good.begin(), good.begin() + 54 + 20)},
-      {"100000 x 100000 in 100 bytes", huge},
-      {"16384 x 16384 run-length", rle},
+      {"100000 x 100000 in 100 bytes", huge, ERROR_FILE_TOO_LARGE},
+      {"16384 x 16384 run-length", rle, ERROR_FILE_TOO_LARGE},
       {"not a bitmap", std::vector<uint8_t>(text.begin(), text.end())},
       {"wrong magic", edited(0, {'M', 'B'})},
       {"negative width", edited(18, le32(static_cast<uint32_t>(-4)))},
@@ -192,7 +197,7 @@ TEST_F(LoadBitmapFileTest, BadFilesGiveEmptyImage) {
     ASSERT_NE(image, nullptr);
     ExpectEmpty(*image);
     EXPECT_EQ(SHLoadDIBitmap(Wide(path).c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
+    EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(platform::LiveGdiObjects(), liveAtStart);
   }
 }

@@ -1,6 +1,5 @@
 // The headless driver: events at virtual ticks, the clock, the time limit, frames and
 // screenshots, scripts.
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "platform/gx.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
+#include "png_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -17,30 +17,13 @@ namespace {
 using platform::HeadlessDriver;
 using platform::HostEvent;
 using platform_test::CoreTest;
+using platform_test::Event;
 using platform_test::FrameHashes;
 using platform_test::MakeWindow;
+using platform_test::Message;
 using platform_test::TempDir;
+using test_support::ReadPng;
 using Kind = HostEvent::Kind;
-
-struct Message {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Message& m) {
-  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
-}
-
-HostEvent Event(Kind kind, int32_t x = 0, int32_t y = 0, uint32_t key = 0) {
-  HostEvent event;
-  event.kind = kind;
-  event.x = x;
-  event.y = y;
-  event.key = key;
-  return event;
-}
 
 class HeadlessTest : public CoreTest {
  protected:
@@ -126,19 +109,6 @@ TEST_F(HeadlessTest, TimeLimitClosesTheWindowOnceAndInputStops) {
   for (int i = 0; i < 300; ++i) {
     ASSERT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "closed: nothing more";
   }
-}
-
-// Reads a PNG back as 8-bit RGB.
-bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
 TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {

@@ -11,20 +11,11 @@ namespace {
 
 using platform::HostInput;
 using platform_test::CoreTest;
+using platform_test::Event;
 using platform_test::MakeWindow;
+using platform_test::Message;
 using platform_test::SpyDriver;
 using Kind = HostInput::Kind;
-
-struct Message {
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Message& m) {
-  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
-}
 
 LPARAM At(int x, int y) { return x | (y << 16); }
 constexpr LPARAM kAlt = LPARAM{1} << 29;

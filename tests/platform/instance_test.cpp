@@ -1,18 +1,22 @@
 // One instance per user across real processes: the lock, the endpoint, stale endpoints and
 // the private directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -73,7 +77,8 @@ TEST(Instance, SecondProcessFindsTheFirstRaisesItAndCannotCreate) {
   EXPECT_EQ(holder.Wait(), 0);
 }
 
-TEST(Instance, TwoStartsAtTheSameMomentGiveOneInstance) {
+// Three starts let go at once, five times over: each time exactly one gets its window.
+void ExpectOneOfSimultaneousStarts() {
   for (int round = 0; round < 5; ++round) {
     int gate[2];
     ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
@@ -98,6 +103,8 @@ TEST(Instance, TwoStartsAtTheSameMomentGiveOneInstance) {
     for (auto& start : starts) start->Wait();
   }
 }
+
+TEST(Instance, TwoStartsAtTheSameMomentGiveOneInstance) { ExpectOneOfSimultaneousStarts(); }
 
 TEST(Instance, EndpointOfACrashedInstanceDoesNotBlockTheNext) {
   {
@@ -278,6 +285,156 @@ TEST_F(PrivateDirTest, RuntimeDirectoryOpenToOthersIsPassedOver) {
     EXPECT_EQ(Sockets(private_).size(), 1u);
   }
   chmod(shared.path().c_str(), 0700);
+}
+
+// Another user who creates <base>/tanvek-<uid> first, as whatever, does not take the protection
+// away: the instances meet on an abstract socket instead, which no file can occupy.
+TEST_F(PrivateDirTest, PlantedPrivateDirectoryStillGivesOneInstance) {
+  TempDir elsewhere{"elsewhere"};
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a folder open to others",
+       [&] {
+         fs::create_directory(private_);
+         chmod(private_.c_str(), 0777);
+       }},
+      {"a symbolic link", [&] { fs::create_directory_symlink(elsewhere.path(), private_); }},
+      {"a file", [&] { std::ofstream(private_) << "x"; }},
+      {"another user's folder",
+       [&] {
+         fs::create_directory(private_);
+         chmod(private_.c_str(), 0700);
+         if (chown(private_.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+       }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's folder" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    fs::remove_all(private_);
+    c.plant();
+    Child holder({Probe(), "hold"});
+    std::string line;
+    ASSERT_TRUE(holder.ReadLine(line));
+    ASSERT_EQ(line, "created");
+    EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+    ASSERT_TRUE(holder.ReadLine(line));
+    EXPECT_EQ(line, "raised");
+    holder.CloseStdin();
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_NE(holder.Stderr().find("abstract socket"), std::string::npos) << holder.Stderr();
+    EXPECT_NE(holder.Stderr().find(private_.string()), std::string::npos) << holder.Stderr();
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  }
+}
+
+TEST_F(PrivateDirTest, StartsAtTheSameMomentWithThePlantedDirectoryGiveOneInstance) {
+  std::ofstream(private_) << "planted";
+  ExpectOneOfSimultaneousStarts();
+}
+
+// The abstract socket goes with its process: a crashed instance leaves nothing that keeps the
+// next one out. And an instance that started with the directory planted is found by one that
+// starts after the planted file is gone and makes the directory itself.
+TEST_F(PrivateDirTest, AbstractInstanceEndsWithItsProcessAndIsFoundFromTheDirectory) {
+  std::ofstream(private_) << "planted";
+  {
+    Child holder({Probe(), "hold"});
+    std::string line;
+    ASSERT_TRUE(holder.ReadLine(line));
+    ASSERT_EQ(line, "created");
+    holder.Kill();
+    holder.Wait();
+  }
+  EXPECT_EQ(RunProbe(), "none\ncreate ok\n");
+
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+  fs::remove(private_);
+  EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
+  EXPECT_TRUE(fs::is_directory(private_)) << "the probe used the directory";
+  ASSERT_TRUE(holder.ReadLine(line));
+  EXPECT_EQ(line, "raised");
+}
+
+// The abstract names of the sockets that process pid holds, from the kernel's table.
+std::vector<std::string> AbstractNamesOf(int pid) {
+  std::vector<std::string> inodes;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
+  }
+  std::ifstream table("/proc/net/unix");
+  std::vector<std::string> names;
+  for (std::string row; std::getline(table, row);) {
+    // Num RefCount Protocol Flags Type St Inode Path
+    std::istringstream fields(row);
+    std::string field[8];
+    for (std::string& f : field) fields >> f;
+    if (field[7].rfind("@", 0) == 0 &&
+        std::find(inodes.begin(), inodes.end(), field[6]) != inodes.end()) {
+      names.push_back(field[7].substr(1));
+    }
+  }
+  return names;
+}
+
+// Another user who binds the abstract name first is not taken for an instance: we are told,
+// and the game runs without protection, never raising or waiting on a stranger.
+TEST_F(PrivateDirTest, AbstractNameHeldByAnotherUserIsNotTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::ofstream(private_) << "planted";
+  const std::string prefix = "tanvek-" + std::to_string(geteuid()) + "-";
+  std::string name;
+  {
+    Child holder({Probe(), "hold"});
+    std::string line;
+    ASSERT_TRUE(holder.ReadLine(line));
+    ASSERT_EQ(line, "created");
+    const std::vector<std::string> names = AbstractNamesOf(holder.pid());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
+    name = names[0];
+    holder.CloseStdin();
+    holder.Wait();
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t squatter = fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0)
+      _exit(4);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char signal;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  close(ready[0]);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(FindWindowW(u"MyClass", u"Tanvek"), nullptr);
+  EXPECT_NE(MakeWindow(), nullptr);
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warning.find("running without single-instance protection"), std::string::npos)
+      << warning;
+  EXPECT_NE(warning.find("another user"), std::string::npos) << warning;
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
 }
 
 TEST_F(PrivateDirTest, ResetReleasesLockAndEndpoint) {

@@ -1,10 +1,10 @@
 // The process entry, run as a real program in front of a stand-in WinMain.
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "png_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -61,15 +61,12 @@ TEST(Main, HeadlessRunPlaysTheScriptAndWritesTheScreenshot) {
   EXPECT_EQ(run.Stdout(),
             "instance set\nprevious null\ncommand line 'caf\xC3\xA9 x'\nshow 5\n"
             "down 30 300 at 150\nkey 65\nticks 451\n");
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << run.Stderr();
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-  ASSERT_EQ(image.width, 320u);
-  ASSERT_EQ(image.height, 240u);
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(test_support::ReadPng(shot, width, height, rgb)) << run.Stderr();
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
   // Native (30, 300) is landscape (300, 239 - 30).
   const uint8_t* dot = &rgb[((239 - 30) * 320 + 300) * 3];
   EXPECT_EQ(dot[0] + dot[1] + dot[2], 3 * 255);

@@ -20,6 +20,7 @@ using platform::HeadlessDriver;
 using platform::HostEvent;
 using platform::Recording;
 using platform_test::CoreTest;
+using platform_test::Event;
 using platform_test::MakeWindow;
 using platform_test::TempDir;
 
@@ -27,15 +28,6 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
   const std::string path = (dir.path() / name).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;
-}
-
-HostEvent At(HostEvent::Kind kind, int32_t x = 0, int32_t y = 0, uint32_t key = 0) {
-  HostEvent event;
-  event.kind = kind;
-  event.x = x;
-  event.y = y;
-  event.key = key;
-  return event;
 }
 
 // A loop shaped like the game's: drain the queue, then, in the foreground, read the clock once
@@ -71,14 +63,14 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
   std::vector<std::string> recorded;
   {
     HeadlessDriver host(0xFFFFFF00u);  // across the 32-bit wrap
-    host.Schedule(0xFFFFFF00u + 40, At(HostEvent::Kind::StylusDown, 155, 165));
-    host.Schedule(0xFFFFFF00u + 40, At(HostEvent::Kind::StylusMove, 150, 160));
-    host.Schedule(0xFFFFFF00u + 300, At(HostEvent::Kind::StylusUp, 150, 160));
-    host.Schedule(0xFFFFFF00u + 400, At(HostEvent::Kind::FocusLost));
-    host.Schedule(0xFFFFFF00u + 700, At(HostEvent::Kind::FocusGained));
-    host.Schedule(0xFFFFFF00u + 800, At(HostEvent::Kind::KeyDown, 0, 0, VK_MENU));
-    host.Schedule(0xFFFFFF00u + 801, At(HostEvent::Kind::KeyDown, 0, 0, VK_RETURN));
-    host.Schedule(0xFFFFFF00u + 1000, At(HostEvent::Kind::Close));
+    host.Schedule(0xFFFFFF00u + 40, Event(HostEvent::Kind::StylusDown, 155, 165));
+    host.Schedule(0xFFFFFF00u + 40, Event(HostEvent::Kind::StylusMove, 150, 160));
+    host.Schedule(0xFFFFFF00u + 300, Event(HostEvent::Kind::StylusUp, 150, 160));
+    host.Schedule(0xFFFFFF00u + 400, Event(HostEvent::Kind::FocusLost));
+    host.Schedule(0xFFFFFF00u + 700, Event(HostEvent::Kind::FocusGained));
+    host.Schedule(0xFFFFFF00u + 800, Event(HostEvent::Kind::KeyDown, 0, 0, VK_MENU));
+    host.Schedule(0xFFFFFF00u + 801, Event(HostEvent::Kind::KeyDown, 0, 0, VK_RETURN));
+    host.Schedule(0xFFFFFF00u + 1000, Event(HostEvent::Kind::Close));
     platform::RecordingDriver recorder(host);
     std::string error;
     ASSERT_TRUE(recorder.Open(path, error)) << error;
@@ -94,13 +86,15 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
       << text;
   EXPECT_NE(text.find("down 155 165\nmove 150 160\n"), std::string::npos) << text;
   EXPECT_NE(text.find("focus-lost\n"), std::string::npos) << text;
+  // Passes that alternate between shapes (three ticks every fifth) are written as a group.
+  EXPECT_NE(text.find("*4,1x1/0/0"), std::string::npos) << text;
 
   platform::ResetCore();
   Recording recording;
   std::string error;
   ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
   HeadlessDriver host(12345);  // its own clock and inputs play no part
-  host.Schedule(12345 + 10, At(HostEvent::Kind::KeyDown, 0, 0, 'Z'));
+  host.Schedule(12345 + 10, Event(HostEvent::Kind::KeyDown, 0, 0, 'Z'));
   platform::ReplayDriver replay(std::move(recording), host, false);
   platform::SetDriver(&replay);
   const std::vector<std::string> replayed = Loop();
@@ -161,15 +155,13 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
       {"no foreground line", "tanvek-recording 1\nidle 5\nend\n",
        "2: the foreground line is missing"},
       {"unknown item", head + "jump 3\nend\n", "3: unknown item 'jump': jump 3"},
-      {"tick without a sign", head + "tick 5\nend\n",
-       "3: a tick line needs one step, +D: tick 5"},
+      {"tick without a sign", head + "tick 5\nend\n", "3: a tick line needs one step, +D: tick 5"},
       {"tick too large", head + "tick +4294967296\nend\n",
        "3: a tick line needs one step, +D: tick +4294967296"},
-      {"bad idle run", head + "idle 4 0 2\nend\n",
-       "3: bad run of idle passes '0': idle 4 0 2"},
-      {"bad idle shape", head + "idle 3x1/\nend\n",
-       "3: bad run of idle passes '3x1/': idle 3x1/"},
-      {"one coordinate", head + "down 5\nend\n", "3: down needs two whole numbers, X and Y: down 5"},
+      {"bad idle run", head + "idle 4 0 2\nend\n", "3: bad run of idle passes '0': idle 4 0 2"},
+      {"bad idle shape", head + "idle 3x1/\nend\n", "3: bad run of idle passes '3x1/': idle 3x1/"},
+      {"one coordinate", head + "down 5\nend\n",
+       "3: down needs two whole numbers, X and Y: down 5"},
       {"bad key", head + "keydown fn\nend\n", "3: keydown needs a key: keydown fn"},
       {"repeat on a release", head + "keyup A repeat\nend\n",
        "3: unexpected 'repeat' after the key: keyup A repeat"},

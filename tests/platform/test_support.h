@@ -6,13 +6,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "child_process.h"
 #include "platform/frames.h"
+#include "platform/headless/headless_driver.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "platform/wince.h"
+#include "temp_dir.h"
 
 namespace platform_test {
 
@@ -43,6 +47,29 @@ struct SpyDriver : platform::Driver {
   void Raise() override { ++raises; }
 };
 
+// A posted message as the tests compare it.
+struct Message {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Message&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Message& m) {
+  return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
+}
+
+// A scheduled event of the headless driver.
+inline platform::HostEvent Event(platform::HostEvent::Kind kind, int32_t x = 0, int32_t y = 0,
+                                 uint32_t key = 0) {
+  platform::HostEvent event;
+  event.kind = kind;
+  event.x = x;
+  event.y = y;
+  event.key = key;
+  return event;
+}
+
 // The hash of every frame presented while it is the frame observer.
 struct FrameHashes : platform::FrameObserver {
   void OnFrame(uint64_t, uint32_t, const platform::FrameView& frame) override {
@@ -69,49 +96,8 @@ class CoreTest : public ::testing::Test {
 HWND MakeWindow(LPCWSTR className = u"MyClass", LPCWSTR title = u"Tanvek",
                 WNDPROC procedure = DefWindowProcW);
 
-// A directory of its own under the test's runtime directory, removed with its contents.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix = "t");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A child process with pipes on stdin, stdout and stderr, and optionally a gate on fd 3.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, int gateFd = -1);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  // The next line of stdout without its line feed; false at end of output or after timeoutMs.
-  bool ReadLine(std::string& line, int timeoutMs = 10000);
-  void CloseStdin();
-  void Kill();  // SIGKILL, as a crash
-  // Waits for the exit and returns the exit status (-1 for a signal); collects the rest of
-  // stdout and stderr.
-  int Wait();
-  const std::string& Stdout() const { return out_; }
-  const std::string& Stderr() const { return err_; }
-
- private:
-  int pid_ = -1;
-  int in_ = -1;
-  int outFd_ = -1;
-  int errFd_ = -1;
-  std::string out_;      // everything read from stdout
-  size_t outTaken_ = 0;  // of it, given out by ReadLine
-  std::string err_;
-  bool waited_ = false;
-  int status_ = 0;
-};
-
-// The directory of this test executable, where the helper programs are built.
-std::filesystem::path BuildDir();
+using test_support::BuildDir;
+using test_support::Child;
+using test_support::TempDir;
 
 }  // namespace platform_test

@@ -5,7 +5,8 @@
 # while another window has the focus), close (the close button quits), signals (SIGTERM and
 # SIGINT quit), second (a second start raises the first), nodisplay (no display server),
 # dummy (SDL's window-less video driver), record (a recorded game in the window replays to the
-# same frames and log headless).
+# same frames and log headless), record-events (focus lost and back, Alt+Enter twice and a
+# SIGTERM while recording replay the same way, headless and in the window at the recorded pace).
 set -uo pipefail
 
 TANVEK=$1
@@ -324,6 +325,55 @@ record() {
   echo "recorded and replayed $frames frames ($(wc -c <"$WORK/run.rec") bytes of recording)"
 }
 
+# The frame hashes of two runs agree; else fails naming the first difference.
+same_frames() {
+  local a=$1 b=$2 what=$3
+  cmp -s "$a" "$b" || fail "$what: the frames differ: $(diff "$a" "$b" | head -n 3)"
+}
+
+record_events() {
+  start_xvfb
+  start_game window --scale "$SCALE" --record "$WORK/run.rec" --frame-hashes "$WORK/window.hashes"
+  wait_window
+  wait_first_frame
+  start_cover 0 0 100 100 # another program's window, clear of the game's
+  xdotool windowfocus --sync "$WID"
+  tap 165 70 0.3 # "New Game", a climb
+  xdotool mousemove --window "$WID" $((100 * SCALE)) $((120 * SCALE)) mousedown 1
+  xdotool windowfocus --sync "$COVER_WINDOW" # focus lost with the stylus held
+  sleep 0.3
+  xdotool mouseup 1
+  xdotool windowfocus --sync "$WID"
+  sleep 0.2
+  xdotool key alt+Return
+  sleep 0.2
+  xdotool key alt+Return
+  wait_window
+  sleep 0.3
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" window "SIGTERM while recording"
+  local item
+  for item in focus-lost focus-gained "keydown alt" "keydown return alt" close; do
+    grep -q "^$item" "$WORK/run.rec" || fail "the recording has no '$item' line"
+  done
+
+  mkdir -p "$WORK/headless"
+  (cd "$WORK/headless" && "$TANVEK" --headless --replay "$WORK/run.rec" \
+    --frame-hashes "$WORK/headless.hashes" 2>"$WORK/headless.err") ||
+    fail "the headless replay failed: $(cat "$WORK/headless.err")"
+  same_frames "$WORK/window.hashes" "$WORK/headless.hashes" "headless replay"
+  cmp -s "$WORK/window/log.txt" "$WORK/headless/log.txt" || fail "the headless replay's log differs"
+
+  # In the window, at the recorded pace; the player's clicks meanwhile change nothing.
+  start_game replay --scale "$SCALE" --replay "$WORK/run.rec" --frame-hashes "$WORK/replay.hashes"
+  wait_window
+  tap 165 150 # where "Quit" is: a click the replay must not take
+  expect_clean_stop "$GAME_PID" replay "the replay in the window"
+  same_frames "$WORK/window.hashes" "$WORK/replay.hashes" "replay in the window"
+  cmp -s "$WORK/window/log.txt" "$WORK/replay/log.txt" || fail "the window replay's log differs"
+  echo "$(wc -l <"$WORK/window.hashes") frames the same in the window, headless and replayed"
+}
+
 case $MODE in
   play) play ;;
   focus) focus ;;
@@ -333,6 +383,7 @@ case $MODE in
   nodisplay) no_display ;;
   dummy) dummy ;;
   record) record ;;
+  record-events) record_events ;;
   *) fail "unknown mode $MODE" ;;
 esac
 echo "PASS: $MODE"

@@ -1,6 +1,7 @@
 // What the pieces of the platform core tell each other; not for drivers or the game.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/wince.h"
@@ -32,6 +33,10 @@ DWORD LastTick();
 // FrameStoreReleasing, which GAPI calls before it frees or moves the store they lie in.
 void FramePresented(const uint16_t* pixels, int width, int height);
 void FrameStoreReleasing();
+
+// Closes a file written with stdio (when open), and says whether all of it reached the file:
+// false with "PATH: cannot write WHAT" when a write or the close failed (frames.cpp).
+bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, std::string& error);
 
 // True for a live window of this process (window.cpp).
 bool IsWindowHandle(HWND window);

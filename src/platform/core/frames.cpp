@@ -85,15 +85,7 @@ bool FrameHashWriter::Open(const std::string& path, std::string& error) {
 }
 
 bool FrameHashWriter::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  const bool written = std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!written || !closed) {
-    error = path_ + ": cannot write the frame hashes";
-    return false;
-  }
-  return true;
+  return internal::CloseWritten(file_, path_, "the frame hashes", error);
 }
 
 void FrameHashWriter::OnFrame(uint64_t index, uint32_t tick, const FrameView& frame) {
@@ -102,6 +94,18 @@ void FrameHashWriter::OnFrame(uint64_t index, uint32_t tick, const FrameView& fr
 }
 
 namespace internal {
+
+bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, std::string& error) {
+  if (file == nullptr) return true;
+  const bool written = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  file = nullptr;
+  if (!written || !closed) {
+    error = path + ": cannot write " + what;
+    return false;
+  }
+  return true;
+}
 
 void FramePresented(const uint16_t* pixels, int width, int height) {
   last = FrameView{pixels, width, height};

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/core_internal.h"
-#include "platform/testing.h"
 #include "platform/gx.h"
+#include "platform/testing.h"
 
 namespace platform {
 

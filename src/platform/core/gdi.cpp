@@ -1,11 +1,9 @@
 // GDI bitmaps and memory device contexts, and bitmap file decoding (SHLoadDIBitmap).
 //
-// Decoding is SDL's; the decoded picture is kept as a 32-bit surface (bytes blue, green, red,
-// alpha) and BitBlt converts it into 32-bit DIB sections as GDI would. Handles are keys into a
-// table: a handle that was never created, or was deleted, is refused rather than followed.
-
-#include <SDL.h>
-#include <sys/stat.h>
+// Decoding is the host's (host::DecodeBitmapFile); the decoded picture is kept as 32-bit pixels
+// (bytes blue, green, red, alpha) and BitBlt converts it into 32-bit DIB sections as GDI would.
+// Handles are keys into a table: a handle that was never created, or was deleted, is refused rather
+// than followed.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap_probe.h"
 #include "platform/core/paths.h"
+#include "platform/host/host.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
 
@@ -41,10 +41,6 @@ constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-
 enum class Kind { Bitmap, Dc };
 
 struct GdiObject {
@@ -60,9 +56,9 @@ struct GdiObject {
   bool isDib = false;  // a DIB section: GetObjectW reports its bits
   WORD bitsPixel = 32;
   LONG widthBytes = 0;
-  std::unique_ptr<SDL_Surface, SurfaceFree> decoded;  // SHLoadDIBitmap's picture
-  std::unique_ptr<uint32_t[]> dibBits;                // CreateDIBSection's pixels
-  uintptr_t selectedInto = 0;                         // the DC holding this bitmap, or 0
+  std::unique_ptr<host::DecodedBitmap> decoded;  // SHLoadDIBitmap's picture
+  std::unique_ptr<uint32_t[]> dibBits;           // CreateDIBSection's pixels
+  uintptr_t selectedInto = 0;                    // the DC holding this bitmap, or 0
 
   // Device contexts: the bitmap selected into it.
   uintptr_t selected = kDefaultBitmapHandle;
@@ -109,83 +105,104 @@ uint32_t Le32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Reads the file and info headers and refuses what cannot be a real picture, before the
-// decoder sees the file: SDL allocates the declared image without checking it against the
-// file. Sets *error to the last-error code for a refusal.
-bool PlausibleBitmapFile(std::FILE* file, DWORD* error) {
-  *error = ERROR_BAD_FORMAT;
-  struct stat st {};
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return false;
-  }
-  const uintmax_t size = static_cast<uintmax_t>(st.st_size);
-  uint8_t header[14 + 40] = {};
-  const size_t got = std::fread(header, 1, sizeof(header), file);
-
-  if (got < 18 || header[0] != 'B' || header[1] != 'M') {
-    return false;
-  }
-  const int64_t fileSize = static_cast<int64_t>(size);
-  const int64_t pixelOffset = Le32(header + 10);
-  const int64_t infoSize = Le32(header + 14);
+// What a bitmap file's headers say.
+struct FileHeaders {
+  int64_t fileSize = 0;
+  int64_t pixelOffset = 0;
+  int64_t infoSize = 0;
   int64_t width = 0;
-  int64_t height = 0;
+  int64_t height = 0;  // negative: rows stored top-down
   uint32_t bitCount = 0;
   uint32_t compression = 0;
-  if (infoSize == 12) {  // the old core header: 16-bit unsigned sizes
+};
+
+// Opens a picture for reading (host::OpenRegularFileToRead). Null with *error set otherwise.
+std::FILE* OpenPictureFile(LPCWSTR fileName, int64_t* size, DWORD* error) {
+  if (fileName == nullptr) {
+    *error = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  return host::OpenRegularFileToRead(HostPath(fileName), *size, *error);
+}
+
+// Reads the file and info headers: ERROR_SUCCESS when they are there and declare a picture of
+// a positive size, else ERROR_READ_FAULT or ERROR_BAD_FORMAT.
+DWORD ReadHeaders(std::FILE* file, int64_t fileSize, FileHeaders& out) {
+  uint8_t header[14 + 40] = {};
+  const size_t got = std::fread(header, 1, sizeof(header), file);
+  if (std::ferror(file)) {
+    return ERROR_READ_FAULT;
+  }
+  if (got < 18 || header[0] != 'B' || header[1] != 'M') {
+    return ERROR_BAD_FORMAT;
+  }
+  out.fileSize = fileSize;
+  out.pixelOffset = Le32(header + 10);
+  out.infoSize = Le32(header + 14);
+  if (out.infoSize == 12) {  // the old core header: 16-bit unsigned sizes
     if (got < 14 + 12) {
-      return false;
+      return ERROR_BAD_FORMAT;
     }
-    width = Le16(header + 18);
-    height = Le16(header + 20);
-    bitCount = Le16(header + 24);
-  } else if (infoSize >= 40) {
+    out.width = Le16(header + 18);
+    out.height = Le16(header + 20);
+    out.bitCount = Le16(header + 24);
+  } else if (out.infoSize >= 40) {
     if (got < 14 + 40) {
-      return false;
+      return ERROR_BAD_FORMAT;
     }
-    width = static_cast<int32_t>(Le32(header + 18));
-    height = static_cast<int32_t>(Le32(header + 22));
-    bitCount = Le16(header + 28);
-    compression = Le32(header + 30);
+    out.width = static_cast<int32_t>(Le32(header + 18));
+    out.height = static_cast<int32_t>(Le32(header + 22));
+    out.bitCount = Le16(header + 28);
+    out.compression = Le32(header + 30);
   } else {
-    return false;
+    return ERROR_BAD_FORMAT;
   }
-  if (14 + infoSize > fileSize || pixelOffset < 14 + infoSize || pixelOffset >= fileSize) {
-    return false;
+  // The most negative height has no positive row count.
+  if (out.width <= 0 || out.height == 0 || out.height == INT32_MIN) {
+    return ERROR_BAD_FORMAT;
   }
-  const bool topDown = height < 0;
-  const int64_t rows = topDown ? -height : height;
-  if (width <= 0 || width > kMaxFileSide || rows == 0 || rows > kMaxFileSide ||
-      width * rows > kMaxFilePixels) {
-    return false;
+  return ERROR_SUCCESS;
+}
+
+// Refuses what cannot be a real picture, before the decoder sees the file: SDL allocates the
+// declared image without checking it against the file. ERROR_SUCCESS, ERROR_FILE_TOO_LARGE or
+// ERROR_BAD_FORMAT.
+DWORD CheckDecodable(const FileHeaders& h) {
+  const bool topDown = h.height < 0;
+  const int64_t rows = topDown ? -h.height : h.height;
+  if (h.width > kMaxFileSide || rows > kMaxFileSide || h.width * rows > kMaxFilePixels) {
+    return ERROR_FILE_TOO_LARGE;
   }
-  switch (compression) {
+  if (14 + h.infoSize > h.fileSize || h.pixelOffset < 14 + h.infoSize ||
+      h.pixelOffset >= h.fileSize) {
+    return ERROR_BAD_FORMAT;
+  }
+  switch (h.compression) {
     case BI_RGB:
-      if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-          bitCount != 32) {
-        return false;
+      if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 16 &&
+          h.bitCount != 24 && h.bitCount != 32) {
+        return ERROR_BAD_FORMAT;
       }
       break;
     case kBiRle8:
     case kBiRle4:
       // Run-length data is stored bottom-up only; its length says nothing of the picture's
       // size, so only the pixel limit above bounds it.
-      if (topDown || bitCount != (compression == kBiRle8 ? 8u : 4u)) {
-        return false;
+      if (topDown || h.bitCount != (h.compression == kBiRle8 ? 8u : 4u)) {
+        return ERROR_BAD_FORMAT;
       }
-      return true;
+      return ERROR_SUCCESS;
     case kBiBitfields:
-      if (bitCount != 16 && bitCount != 32) {
-        return false;
+      if (h.bitCount != 16 && h.bitCount != 32) {
+        return ERROR_BAD_FORMAT;
       }
       break;
     default:
-      return false;
+      return ERROR_BAD_FORMAT;
   }
   // Uncompressed rows are padded to 4 bytes; the file must hold every declared row.
-  const int64_t rowBytes = (width * bitCount + 31) / 32 * 4;
-  return rowBytes * rows <= fileSize - pixelOffset;
+  const int64_t rowBytes = (h.width * h.bitCount + 31) / 32 * 4;
+  return rowBytes * rows <= h.fileSize - h.pixelOffset ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
 }
 
 struct PixelView {
@@ -235,53 +252,71 @@ int LiveGdiObjects() {
 using platform::GdiObject;
 using platform::Kind;
 
-HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
-  if (fileName == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  const std::string hostPath = platform::HostPath(fileName);
-  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+BOOL platform::ReadBitmapFileSize(LPCWSTR fileName, LONG* width, LONG* height) {
+  int64_t size = 0;
+  DWORD error = ERROR_SUCCESS;
+  std::FILE* file = platform::OpenPictureFile(fileName, &size, &error);
   if (file == nullptr) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(error);
+    return FALSE;
+  }
+  platform::FileHeaders headers;
+  error = platform::ReadHeaders(file, size, headers);
+  std::fclose(file);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  // Both fit: the width is a positive 32-bit value, the row count that of a height other than
+  // the most negative one.
+  if (width != nullptr) {
+    *width = static_cast<LONG>(headers.width);
+  }
+  if (height != nullptr) {
+    *height = static_cast<LONG>(headers.height < 0 ? -headers.height : headers.height);
+  }
+  return TRUE;
+}
+
+HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
+  int64_t size = 0;
+  DWORD error = ERROR_SUCCESS;
+  std::FILE* file = platform::OpenPictureFile(fileName, &size, &error);
+  if (file == nullptr) {
+    SetLastError(error);
     return nullptr;
   }
   // The headers are checked and the picture decoded from one open file, so the file cannot be
   // swapped between the check and the decoding.
-  DWORD error = ERROR_SUCCESS;
-  if (!platform::PlausibleBitmapFile(file, &error) || std::fseek(file, 0, SEEK_SET) != 0) {
+  platform::FileHeaders headers;
+  error = platform::ReadHeaders(file, size, headers);
+  if (error == ERROR_SUCCESS) {
+    error = platform::CheckDecodable(headers);
+  }
+  if (error == ERROR_SUCCESS && std::fseek(file, 0, SEEK_SET) != 0) {
+    error = ERROR_READ_FAULT;
+  }
+  if (error != ERROR_SUCCESS) {
     std::fclose(file);
-    SetLastError(error == ERROR_SUCCESS ? ERROR_BAD_FORMAT : error);
+    SetLastError(error);
     return nullptr;
   }
-  SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
-  if (stream == nullptr) {
-    std::fclose(file);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
-  SDL_Surface* picture = SDL_LoadBMP_RW(stream, 1);
-  if (picture == nullptr) {
-    SetLastError(ERROR_BAD_FORMAT);
-    return nullptr;
-  }
-  // ARGB8888 is, byte by byte in memory, blue, green, red, alpha: a 32-bit DIB's layout.
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(picture);
-  if (converted == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  std::unique_ptr<platform::host::DecodedBitmap> decoded =
+      platform::host::DecodeBitmapFile(file, error);
+  if (decoded == nullptr) {
+    SetLastError(error);
     return nullptr;
   }
   GdiObject bitmap;
   bitmap.kind = Kind::Bitmap;
-  bitmap.width = converted->w;
-  bitmap.height = converted->h;
+  bitmap.width = decoded->width;
+  bitmap.height = decoded->height;
   bitmap.topDown = true;
-  bitmap.stride = converted->pitch;
-  bitmap.pixels = static_cast<uint8_t*>(converted->pixels);
+  bitmap.stride = decoded->stride;
+  bitmap.pixels = decoded->pixels;
   bitmap.bitsPixel = 32;
-  bitmap.widthBytes = converted->w * 4;
-  bitmap.decoded.reset(converted);
+  bitmap.widthBytes = decoded->width * 4;
+  bitmap.decoded = std::move(decoded);
   return reinterpret_cast<HBITMAP>(platform::Table().Add(std::move(bitmap)));
 }
 

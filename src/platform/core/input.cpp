@@ -94,8 +94,9 @@ void Translate(const HostInput& input) {
       state.active = false;
       PostHostMessage(WM_ACTIVATE, WA_INACTIVE | (input.minimised ? kMinimised : 0), 0);
       PostHostMessage(WM_KILLFOCUS, 0, 0);
-      // A press still held when the window loses focus may never see its release: the
-      // player's hand has left the game, so the stylus is lifted and the next press counts.
+      // Departure: the device sent whatever its window system gave; a press still held when the
+      // window loses focus may never see its release, so it is lifted here (the player's hand
+      // has left the game) and the next press counts.
       if (state.stylusHeld) {
         state.stylusHeld = false;
         PostStylus(WM_LBUTTONUP, 0, state.stylusX, state.stylusY);

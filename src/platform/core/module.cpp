@@ -3,8 +3,8 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/core/paths.h"
-#include "platform/testing.h"
 #include "platform/host/host.h"
+#include "platform/testing.h"
 
 namespace platform {
 
@@ -22,10 +22,10 @@ void ResetModule() { pathForTests.clear(); }
 
 }  // namespace platform
 
-// When the buffer is too small the name is cut to size - 1 characters and terminated, the
-// result is size and the last error ERROR_INSUFFICIENT_BUFFER: desktop Win32's rule, whose
-// result tells a cut name (== size) from a whole one (< size). (The device returned the
-// number of characters copied, so a cut name looked whole.)
+// Departure: the device returned the number of characters copied, so a name cut to fit the
+// buffer looked whole; we follow desktop Win32's rule, whose result tells a cut name (== size)
+// from a whole one (< size): when the buffer is too small the name is cut to size - 1
+// characters and terminated, the result is size and the last error ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   if (module != nullptr && module != platform::ProcessInstance()) {
     SetLastError(ERROR_INVALID_HANDLE);

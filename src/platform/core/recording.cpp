@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/core_internal.h"
+
 namespace platform {
 
 namespace {
@@ -13,6 +15,16 @@ namespace {
 constexpr char kVersionLine[] = "tanvek-recording 1";
 // Idle tokens per line, so that a line stays short enough to read and diff.
 constexpr size_t kTokensPerLine = 12;
+// Idle runs gathered before the older ones are written out; the newest are kept back, since
+// they may still grow or repeat.
+constexpr size_t kRunsGathered = 96;
+constexpr size_t kRunsKeptBack = 8;
+// A group of runs that repeats (the explosion's passes alternate between two shapes): at most
+// this many runs in it, at least this many repeats to write it as one token, and at most this
+// many repeats read back in one token.
+constexpr size_t kMaxGroup = 4;
+constexpr uint64_t kMinRepeats = 3;
+constexpr uint64_t kMaxRepeats = 100000;
 
 const struct {
   HostInput::Kind kind;
@@ -103,8 +115,8 @@ std::string Quoted(const std::string& text) {
   return out;
 }
 
-// One idle token: N, NxD/E/..., or Nx-.
-bool ParseIdleToken(const std::string& token, RecordedItem& item) {
+// One run of idle passes: N, NxD/E/..., or Nx-.
+bool ParseIdleRun(const std::string& token, RecordedItem& item) {
   item.kind = RecordedItem::Kind::Idle;
   const size_t x = token.find('x');
   if (!ParseNumber(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
@@ -123,6 +135,33 @@ bool ParseIdleToken(const std::string& token, RecordedItem& item) {
     if (slash == std::string::npos) return true;
     start = slash + 1;
   }
+}
+
+// One idle token: a run, or R*RUN,RUN,... for a group of runs repeated R times.
+bool ParseIdleToken(const std::string& token, std::vector<RecordedItem>& items) {
+  const size_t star = token.find('*');
+  if (star == std::string::npos) {
+    RecordedItem run;
+    if (!ParseIdleRun(token, run)) return false;
+    items.push_back(run);
+    return true;
+  }
+  uint64_t repeats = 0;
+  if (!ParseNumber(token.substr(0, star), kMaxRepeats, repeats) || repeats == 0) return false;
+  std::vector<RecordedItem> group;
+  size_t start = star + 1;
+  while (true) {
+    const size_t comma = token.find(',', start);
+    RecordedItem run;
+    if (group.size() == kMaxGroup || !ParseIdleRun(token.substr(start, comma - start), run)) {
+      return false;
+    }
+    group.push_back(run);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (uint64_t r = 0; r < repeats; ++r) items.insert(items.end(), group.begin(), group.end());
+  return true;
 }
 
 // The items of one line after the first two; false with what is wrong.
@@ -152,12 +191,10 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
       return false;
     }
     for (size_t i = 1; i < words.size(); ++i) {
-      RecordedItem run;
-      if (!ParseIdleToken(words[i], run)) {
+      if (!ParseIdleToken(words[i], items)) {
         what = "bad run of idle passes '" + Quoted(words[i]) + "'";
         return false;
       }
-      items.push_back(run);
     }
     return true;
   }
@@ -300,7 +337,7 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
 
 // Recording.
 
-RecordingDriver::RecordingDriver(Driver& inner) : inner_(inner) {}
+RecordingDriver::RecordingDriver(Driver& inner) : DriverInFront(inner) {}
 
 RecordingDriver::~RecordingDriver() {
   std::string ignored;
@@ -326,14 +363,7 @@ bool RecordingDriver::Close(std::string& error) {
   EndPass();
   FlushIdle(true);
   Line("end");
-  const bool written = std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!written || !closed) {
-    error = path_ + ": cannot write the recording";
-    return false;
-  }
-  return true;
+  return internal::CloseWritten(file_, path_, "the recording", error);
 }
 
 void RecordingDriver::Line(const std::string& text) {
@@ -385,35 +415,77 @@ void RecordingDriver::EndPass() {
   } else {
     idle_.push_back(Run{1, passSteps_, passSteps_.empty()});
   }
-  // Runs before the last cannot grow any more: write them out a line at a time.
-  if (idle_.size() > kTokensPerLine) FlushIdle(false);
+  // Runs before the newest cannot grow any more: write them out now and then.
+  if (idle_.size() > kRunsGathered) FlushIdle(false);
 }
 
+namespace {
+
+std::string RunToken(uint64_t count, const std::vector<uint32_t>& steps, bool noTick) {
+  std::string token = std::to_string(count);
+  if (noTick) {
+    token += "x-";
+  } else if (steps != std::vector<uint32_t>{1}) {
+    for (size_t k = 0; k < steps.size(); ++k) {
+      token += (k == 0 ? 'x' : '/') + std::to_string(steps[k]);
+    }
+  }
+  return token;
+}
+
+}  // namespace
+
 void RecordingDriver::FlushIdle(bool all) {
-  const size_t keep = all ? 0 : 1;
-  while (idle_.size() > keep) {
-    const size_t count = std::min(kTokensPerLine, idle_.size() - keep);
-    std::string line = "idle";
-    for (size_t i = 0; i < count; ++i) {
-      const Run& run = idle_[i];
-      line += ' ' + std::to_string(run.count);
-      if (run.noTick) {
-        line += "x-";
-      } else if (run.steps != std::vector<uint32_t>{1}) {
-        for (size_t k = 0; k < run.steps.size(); ++k) {
-          line += (k == 0 ? 'x' : '/') + std::to_string(run.steps[k]);
-        }
+  const size_t limit = all ? idle_.size() : idle_.size() - std::min(idle_.size(), kRunsKeptBack);
+  const auto same = [this](size_t a, size_t b) {
+    return idle_[a].count == idle_[b].count && idle_[a].steps == idle_[b].steps &&
+           idle_[a].noTick == idle_[b].noTick;
+  };
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < limit) {
+    // The shortest group of runs that repeats from here, written once with its count.
+    size_t period = 0;
+    uint64_t repeats = 1;
+    for (size_t p = 2; p <= kMaxGroup && period == 0; ++p) {
+      uint64_t r = 1;
+      while (i + (r + 1) * p <= limit && r < kMaxRepeats) {
+        bool equal = true;
+        for (size_t k = 0; k < p && equal; ++k) equal = same(i + k, i + r * p + k);
+        if (!equal) break;
+        ++r;
+      }
+      if (r >= kMinRepeats) {
+        period = p;
+        repeats = r;
       }
     }
-    Line(line);
-    idle_.erase(idle_.begin(), idle_.begin() + static_cast<ptrdiff_t>(count));
+    if (period == 0) {
+      tokens.push_back(RunToken(idle_[i].count, idle_[i].steps, idle_[i].noTick));
+      ++i;
+      continue;
+    }
+    std::string token = std::to_string(repeats) + "*";
+    for (size_t k = 0; k < period; ++k) {
+      const Run& run = idle_[i + k];
+      token += (k == 0 ? "" : ",") + RunToken(run.count, run.steps, run.noTick);
+    }
+    tokens.push_back(token);
+    i += static_cast<size_t>(repeats) * period;
   }
+  for (size_t t = 0; t < tokens.size(); t += kTokensPerLine) {
+    std::string line = "idle";
+    for (size_t k = t; k < std::min(tokens.size(), t + kTokensPerLine); ++k)
+      line += ' ' + tokens[k];
+    Line(line);
+  }
+  idle_.erase(idle_.begin(), idle_.begin() + static_cast<ptrdiff_t>(i));
 }
 
 // Replay.
 
 ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
-    : recording_(std::move(recording)), inner_(inner), paced_(paced) {
+    : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {
   SetInputActive(recording_.foreground);
 }
 

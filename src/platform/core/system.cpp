@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "platform/core/core_internal.h"
-#include "platform/host/host.h"
 #include "platform/crt.h"
+#include "platform/host/host.h"
 #include "platform/testing.h"
 
 namespace {

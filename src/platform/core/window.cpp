@@ -5,8 +5,8 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/host/host.h"
-#include "platform/testing.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 
 namespace platform {
 

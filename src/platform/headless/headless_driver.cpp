@@ -11,35 +11,25 @@ namespace platform {
 
 namespace {
 
+// The input each scheduled event stands for (a screenshot stands for none: Fire takes it).
+constexpr struct {
+  HostEvent::Kind event;
+  HostInput::Kind input;
+} kInputKinds[] = {
+    {HostEvent::Kind::StylusDown, HostInput::Kind::StylusDown},
+    {HostEvent::Kind::StylusUp, HostInput::Kind::StylusUp},
+    {HostEvent::Kind::StylusMove, HostInput::Kind::StylusMove},
+    {HostEvent::Kind::KeyDown, HostInput::Kind::KeyDown},
+    {HostEvent::Kind::KeyUp, HostInput::Kind::KeyUp},
+    {HostEvent::Kind::FocusLost, HostInput::Kind::FocusLost},
+    {HostEvent::Kind::FocusGained, HostInput::Kind::FocusGained},
+    {HostEvent::Kind::Close, HostInput::Kind::Close},
+};
+
 HostInput InputOf(const HostEvent& event) {
   HostInput input;
-  switch (event.kind) {
-    case HostEvent::Kind::StylusDown:
-      input.kind = HostInput::Kind::StylusDown;
-      break;
-    case HostEvent::Kind::StylusUp:
-      input.kind = HostInput::Kind::StylusUp;
-      break;
-    case HostEvent::Kind::StylusMove:
-      input.kind = HostInput::Kind::StylusMove;
-      break;
-    case HostEvent::Kind::KeyDown:
-      input.kind = HostInput::Kind::KeyDown;
-      break;
-    case HostEvent::Kind::KeyUp:
-      input.kind = HostInput::Kind::KeyUp;
-      break;
-    case HostEvent::Kind::FocusLost:
-      input.kind = HostInput::Kind::FocusLost;
-      break;
-    case HostEvent::Kind::FocusGained:
-      input.kind = HostInput::Kind::FocusGained;
-      break;
-    case HostEvent::Kind::Screenshot:  // not an input: Fire takes it
-      break;
-    case HostEvent::Kind::Close:
-      input.kind = HostInput::Kind::Close;
-      break;
+  for (const auto& entry : kInputKinds) {
+    if (entry.event == event.kind) input.kind = entry.input;
   }
   input.x = event.x;
   input.y = event.y;

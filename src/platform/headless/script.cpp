@@ -36,6 +36,7 @@
 //   3000  screenshot shot.png
 //   3100  key space
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -47,6 +48,32 @@
 namespace platform {
 
 namespace {
+
+// The longest part of a line that an error message repeats.
+constexpr size_t kShownBytes = 80;
+
+// A part of a line as an error message repeats it: printable ASCII as it stands, a backslash
+// doubled, every other byte as \xNN, and no more than kShownBytes of it, then "...". So an
+// escape sequence, a NUL byte or a megabyte of junk in a script reaches the terminal as
+// harmless text of a bounded length.
+std::string Shown(const std::string& text) {
+  std::string out;
+  const size_t shown = text.size() < kShownBytes ? text.size() : kShownBytes;
+  for (size_t i = 0; i < shown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char quoted[5];
+      std::snprintf(quoted, sizeof quoted, "\\x%02x", c);
+      out += quoted;
+    }
+  }
+  if (text.size() > shown) out += "...";
+  return out;
+}
 
 bool ParseUnsigned(const std::string& text, uint32_t& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -115,7 +142,7 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
     std::string command;
     words >> tickText >> command;
     uint32_t tick = 0;
-    if (!ParseUnsigned(tickText, tick)) return fail("bad tick '" + tickText + "'");
+    if (!ParseUnsigned(tickText, tick)) return fail("bad tick '" + Shown(tickText) + "'");
     if (command.empty()) return fail("missing command after the tick");
     std::vector<std::string> arguments;
     std::string rest;
@@ -156,7 +183,7 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
       event.kind = HostEvent::Kind::Screenshot;
       event.path = rest;
     } else {
-      return fail("unknown command '" + command + "'");
+      return fail("unknown command '" + Shown(command) + "'");
     }
     events.push_back({tick, event});
   }

@@ -3,7 +3,10 @@
 // other POSIX systems) or per library (the file is named after the library it uses).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/wince.h"
@@ -13,6 +16,29 @@ namespace platform::host {
 // The running executable's resolved path, in the host's spelling (UTF-8, '/'); empty when the
 // host will not say.
 std::string ExecutablePath();
+
+// Opens an existing file to read it: without waiting (opening a FIFO or some devices would block
+// for ever) and only when the file opened is a regular file, the check made on the open file so
+// that nothing can be swapped in between. Null with error set to the last-error code:
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY,
+// ERROR_BAD_FILE_TYPE (not a regular file) or ERROR_OPEN_FAILED; size gets its size in bytes.
+std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& error);
+
+// A decoded bitmap file: width x height pixels of 32 bits, in memory blue, green, red and a
+// fourth byte (a 32-bit DIB's layout), rows top first and stride bytes apart.
+class DecodedBitmap {
+ public:
+  virtual ~DecodedBitmap() = default;
+  int32_t width = 0;
+  int32_t height = 0;
+  ptrdiff_t stride = 0;
+  uint8_t* pixels = nullptr;
+};
+
+// Decodes the Windows bitmap file open in file, read from its start; the file is closed. Null
+// with error ERROR_NOT_ENOUGH_MEMORY, or ERROR_BAD_FORMAT for a file the decoder refuses
+// (host/sdl_bitmap.cpp: SDL's decoder).
+std::unique_ptr<DecodedBitmap> DecodeBitmapFile(std::FILE* file, DWORD& error);
 
 // Writes width x height 8-bit RGB pixels (rows of width * 3 bytes, top first) as a PNG file;
 // false with a message naming the file when it cannot be written.

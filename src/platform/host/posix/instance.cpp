@@ -17,8 +17,17 @@
 // <dir> is $XDG_RUNTIME_DIR when that is an absolute path; otherwise a private directory
 // <base>/tanvek-<uid>, created with mode 0700 and used only while it is a real directory (not
 // a symbolic link) owned by us with exactly that mode. <base> is $TANVEK_RUNTIME_BASE when
-// that is an absolute path (for tests), else /tmp. When no directory can be used, the game
-// runs without single-instance protection and says so once on stderr.
+// that is an absolute path (for tests), else /tmp.
+//
+// Another user can create <base>/tanvek-<uid> first (as a directory, a file or a link), and no
+// directory of ours can then be made there. The lock and the endpoint then become one socket in
+// Linux's abstract namespace, which no file can occupy: "\0tanvek-<uid>-<hash of the socket
+// path>". Binding it is exclusive and it goes with its process, so it serves as the lock; its
+// holder is taken for an instance only when SO_PEERCRED names our own user, so another user who
+// binds the name first can keep us from being protected, never stand in for us. The game says
+// once on stderr that it uses it, or, when even that name is held by someone else, that it runs
+// without single-instance protection. Either way of holding is seen by the other: a start with
+// the directory also looks for a holder of the abstract name.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -29,6 +38,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +47,14 @@
 
 #include "platform/driver.h"
 #include "platform/host/host.h"
+#include "platform/host/posix/instance_serving.h"
 
 namespace platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using host::Claim;
 
 constexpr size_t kMaxNamePart = 40;
 constexpr size_t kMaxConnections = 8;
@@ -70,11 +82,13 @@ std::string foundSocket;  // endpoint of the instance FindWindowW found last
 bool warned = false;
 Clock::time_point nextPoll;
 
-void Warn(const std::string& text) {
+void Say(const std::string& line) {
   if (warned) return;
   warned = true;
-  std::fprintf(stderr, "tanvek: running without single-instance protection: %s\n", text.c_str());
+  std::fprintf(stderr, "tanvek: %s\n", line.c_str());
 }
+
+void Warn(const std::string& text) { Say("running without single-instance protection: " + text); }
 
 void Sanitise(const std::u16string& text, std::string& out) {
   size_t kept = 0;
@@ -147,12 +161,30 @@ bool RuntimeDirectory(std::string& dir, std::string& why) {
   return IsPrivateDirectory(dir, why);
 }
 
-bool SocketAddress(const std::string& path, sockaddr_un& address) {
+// The abstract name that stands for the socket path when no directory can hold it: short and
+// of a fixed length, whatever the path. (FNV-1a, 64 bits.)
+std::string AbstractName(const std::string& socketPath) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : socketPath) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "tanvek-%u-%016llx", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(hash));
+  return std::string(1, '\0') + name;
+}
+
+bool IsAbstract(const std::string& endpoint) { return !endpoint.empty() && endpoint[0] == '\0'; }
+
+// The address of an endpoint, a path or (after a NUL) an abstract name; its length, or 0 when
+// it does not fit.
+socklen_t SocketAddress(const std::string& endpoint, sockaddr_un& address) {
   address = sockaddr_un{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
+  if (endpoint.size() >= sizeof address.sun_path) return 0;
+  std::memcpy(address.sun_path, endpoint.data(), endpoint.size());
+  // An abstract name is exactly its bytes; a path ends at its terminator.
+  return IsAbstract(endpoint)
+             ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + endpoint.size())
+             : static_cast<socklen_t>(sizeof address);
 }
 
 bool SameUser(int fd) {
@@ -166,16 +198,72 @@ bool SameUser(int fd) {
 // lies there is a stale endpoint of an earlier holder.
 int Listen(const std::string& path) {
   sockaddr_un address;
-  if (!SocketAddress(path, address)) return -1;
+  const socklen_t length = SocketAddress(path, address);
+  if (length == 0) return -1;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       chmod(path.c_str(), 0600) != 0 || listen(fd, static_cast<int>(kMaxConnections)) != 0) {
     close(fd);
     return -1;
   }
   return fd;
+}
+
+enum class Holder { None, Ours, Another };
+
+// Who listens on an abstract name: nobody (or nobody yet: bound, not listening), our own
+// user, or another.
+Holder HolderOf(const std::string& name) {
+  sockaddr_un address;
+  const socklen_t length = SocketAddress(name, address);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (length == 0 || fd < 0) {
+    if (fd >= 0) close(fd);
+    return Holder::None;
+  }
+  Holder holder = Holder::None;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    holder = SameUser(fd) ? Holder::Ours : Holder::Another;
+  }
+  close(fd);
+  return holder;
+}
+
+// Claims the abstract name that stands in for the directory: bound, it is ours; held by our
+// own user, another instance runs. Bound by someone who does not listen (yet), it is tried a
+// few times: an instance of ours listens within moments of binding, and one that has just
+// ended frees the name.
+Claim ClaimAbstract(const std::string& name, const std::string& endpoint, const std::string& why) {
+  constexpr int kAttempts = 50;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    sockaddr_un address;
+    const socklen_t length = SocketAddress(endpoint, address);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        listen(fd, static_cast<int>(kMaxConnections)) == 0) {
+      Say(why + "; single-instance protection goes through an abstract socket instead");
+      owned.push_back(Owned{name, -1, fd, endpoint});
+      return Claim::Owned;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EADDRINUSE) break;
+    switch (HolderOf(endpoint)) {
+      case Holder::Ours:
+        return Claim::HeldElsewhere;
+      case Holder::Another:
+        Warn(why + ", and another user holds its stand-in socket");
+        return Claim::Unavailable;
+      case Holder::None:
+        usleep(1000);
+        break;
+    }
+  }
+  Warn(why + ", and its stand-in socket cannot be bound");
+  return Claim::Unavailable;
 }
 
 void CloseConnection(Connection& connection) {
@@ -213,6 +301,22 @@ void Serve(Connection& connection, Clock::time_point now) {
 
 namespace host {
 
+namespace {
+
+// At exit the endpoint goes with the process that made it (not with a forked child), so a
+// normal end leaves no stale socket behind.
+void RegisterExitCleanup() {
+  static const pid_t claimer = [] {
+    std::atexit([] {
+      if (getpid() == claimer) ResetInstances();
+    });
+    return getpid();
+  }();
+  (void)claimer;
+}
+
+}  // namespace
+
 Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName) {
   const std::string name = EndpointName(className, windowName);
   for (const Owned& o : owned) {
@@ -220,9 +324,12 @@ Claim ClaimInstance(const std::u16string& className, const std::u16string& windo
   }
   std::string dir;
   std::string why;
-  if (!RuntimeDirectory(dir, why)) {
-    Warn(why);
-    return Claim::Unavailable;
+  const bool haveDirectory = RuntimeDirectory(dir, why);
+  const std::string socketPath = dir + "/" + name + ".sock";
+  const std::string standIn = AbstractName(socketPath);
+  if (!haveDirectory) {
+    RegisterExitCleanup();
+    return ClaimAbstract(name, standIn, why);
   }
   const std::string lockPath = dir + "/" + name + ".lock";
   const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -237,18 +344,16 @@ Claim ClaimInstance(const std::u16string& className, const std::u16string& windo
     Warn(lockPath + ": " + std::strerror(error));
     return Claim::Unavailable;
   }
-  // At exit the endpoint goes with the process that made it (not with a forked child), so a
-  // normal end leaves no stale socket behind.
-  static const pid_t claimer = [] {
-    std::atexit([] {
-      if (getpid() == claimer) ResetInstances();
-    });
-    return getpid();
-  }();
+  // An instance that started while the directory could not be used holds the stand-in.
+  if (HolderOf(standIn) == Holder::Ours) {
+    close(lockFd);
+    return Claim::HeldElsewhere;
+  }
+  RegisterExitCleanup();
   Owned claim;
   claim.name = name;
   claim.lockFd = lockFd;
-  claim.socketPath = dir + "/" + name + ".sock";
+  claim.socketPath = socketPath;
   // Without an endpoint the lock still keeps a second instance out; it just cannot be raised.
   claim.listenFd = Listen(claim.socketPath);
   if (claim.listenFd < 0) {
@@ -261,12 +366,8 @@ Claim ClaimInstance(const std::u16string& className, const std::u16string& windo
   return Claim::Owned;
 }
 
-bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName) {
-  foundSocket.clear();
-  std::string dir;
-  std::string why;
-  if (!RuntimeDirectory(dir, why)) return false;
-  const std::string name = EndpointName(className, windowName);
+// True when an instance holds the lock in dir and listens on the socket beside it.
+bool DirectoryInstanceAnswers(const std::string& dir, const std::string& name) {
   const std::string lockPath = dir + "/" + name + ".lock";
   const int lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (lockFd < 0) return false;
@@ -274,23 +375,41 @@ bool FindRemoteInstance(const std::u16string& className, const std::u16string& w
   const bool held = flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(lockFd);
   if (!held) return false;
-  const std::string socketPath = dir + "/" + name + ".sock";
   sockaddr_un address;
-  if (!SocketAddress(socketPath, address)) return false;
+  const socklen_t length = SocketAddress(dir + "/" + name + ".sock", address);
+  if (length == 0) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
   // EAGAIN: the listener's backlog is full, so it is alive, only busy.
   const bool answers = result == 0 || errno == EAGAIN;
   close(fd);
-  if (!answers) return false;
-  foundSocket = socketPath;
-  return true;
+  return answers;
+}
+
+bool FindRemoteInstance(const std::u16string& className, const std::u16string& windowName) {
+  foundSocket.clear();
+  std::string dir;
+  std::string why;
+  const bool haveDirectory = RuntimeDirectory(dir, why);
+  const std::string name = EndpointName(className, windowName);
+  const std::string socketPath = dir + "/" + name + ".sock";
+  if (haveDirectory && DirectoryInstanceAnswers(dir, name)) {
+    foundSocket = socketPath;
+    return true;
+  }
+  const std::string standIn = AbstractName(socketPath);
+  if (HolderOf(standIn) == Holder::Ours) {
+    foundSocket = standIn;
+    return true;
+  }
+  return false;
 }
 
 bool RaiseRemoteInstance() {
   sockaddr_un address;
-  if (foundSocket.empty() || !SocketAddress(foundSocket, address)) {
+  const socklen_t length = foundSocket.empty() ? 0 : SocketAddress(foundSocket, address);
+  if (length == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
@@ -301,8 +420,8 @@ bool RaiseRemoteInstance() {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   bool raised = false;
   static const char kRaise[] = "raise\n";
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      SameUser(fd) && send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == sizeof kRaise - 1) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && SameUser(fd) &&
+      send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == sizeof kRaise - 1) {
     std::string reply;
     char buffer[16];
     ssize_t n;
@@ -328,13 +447,26 @@ void PollInstanceEndpoints() {
     for (size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
       const int fd = accept4(o.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) break;
-      if (!SameUser(fd) || connections.size() >= kMaxConnections) {
+      if (!SameUser(fd)) {
         close(fd);
         continue;
       }
-      connections.push_back(Connection{fd, {}, Clock::now() + kServeTimeout});
+      AdoptConnection(fd);
     }
   }
+  ServeConnections();
+}
+
+void AdoptConnection(int fd) {
+  if (connections.size() >= kMaxConnections) {
+    close(fd);
+    return;
+  }
+  connections.push_back(Connection{fd, {}, Clock::now() + kServeTimeout});
+}
+
+void ServeConnections() {
+  const Clock::time_point now = Clock::now();
   for (Connection& connection : connections) Serve(connection, now);
   std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
 }
@@ -345,9 +477,9 @@ void ResetInstances() {
   for (Owned& o : owned) {
     if (o.listenFd >= 0) {
       close(o.listenFd);
-      unlink(o.socketPath.c_str());
+      if (!IsAbstract(o.socketPath)) unlink(o.socketPath.c_str());
     }
-    close(o.lockFd);
+    if (o.lockFd >= 0) close(o.lockFd);
   }
   owned.clear();
   foundSocket.clear();

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 // After windows.h, which they build on.
+#include <fcntl.h>
+#include <io.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,8 @@ namespace {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
@@ -24,8 +27,8 @@ std::wstring Wide(const std::string& text) {
 
 std::string Narrow(const wchar_t* text, size_t length) {
   if (length == 0) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), narrow.data(), n, nullptr,
                       nullptr);
@@ -227,10 +230,11 @@ std::unique_ptr<PipeServer> PipeServer::Create(const std::string& name, uint32_t
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   // The first instance only: a pipe that someone made before us under our name is not ours.
-  HANDLE pipe = CreateNamedPipeW(
-      PipeName(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kMaxRequest,
-      kMaxRequest, 0, &attributes);
+  HANDLE pipe =
+      CreateNamedPipeW(PipeName(name).c_str(),
+                       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                       1, kMaxRequest, kMaxRequest, 0, &attributes);
   error = GetLastError();
   LocalFree(descriptor);
   if (pipe == INVALID_HANDLE_VALUE) return nullptr;
@@ -378,6 +382,120 @@ bool PipeRequest(const std::string& name, const std::string& request, std::strin
     reply.append(buffer, done);
   }
   return reply.find('\n') != std::string::npos;
+}
+
+namespace {
+
+// The last-error code of a failed CreateFileW, as host.h's OpenRegularFileToRead gives it: one of
+// the few codes the POSIX host can tell apart too.
+uint32_t OpenError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return ERROR_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ERROR_PATH_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return ERROR_ACCESS_DENIED;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ERROR_PIPE_BUSY:  // a named pipe: not a file at all
+    case ERROR_BAD_DEVICE:
+      return ERROR_BAD_FILE_TYPE;
+    default:
+      return ERROR_OPEN_FAILED;
+  }
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A C stream over the open handle, which it then owns; null (the handle closed) when the C
+// library cannot make one.
+std::FILE* StreamOver(HANDLE handle, int flags, const char* mode) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, mode);
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, uint32_t& error) {
+  // Backup semantics let a folder open too, so that it is told apart by its attributes rather
+  // than by a refusal that could mean anything.
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = OpenError(GetLastError());
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(handle);
+    error = ERROR_BAD_FILE_TYPE;
+    return nullptr;
+  }
+  std::FILE* file = StreamOver(handle, _O_RDONLY, "rb");
+  if (file == nullptr) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  size =
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return file;
+}
+
+std::FILE* CreateRegularFile(const std::string& path, std::string& cause) {
+  const std::wstring name = Wide(path);
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before it has been looked at.
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    cause = error == ERROR_ACCESS_DENIED && IsFolder(name) ? "it is a folder" : ErrorText(error);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    cause = "it is a device, not a regular file";
+  } else if (!GetFileInformationByHandle(handle, &info)) {
+    cause = ErrorText(GetLastError());
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    cause = "it is a folder";
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const bool link =
+        GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+    cause = link ? "it is a symbolic link" : "it is a reparse point, not a regular file";
+  } else if (!SetEndOfFile(handle)) {  // the handle stands at the start
+    cause = ErrorText(GetLastError());
+  } else {
+    std::FILE* stream = StreamOver(handle, _O_WRONLY, "wb");
+    if (stream == nullptr) cause = "out of memory";
+    return stream;
+  }
+  CloseHandle(handle);
+  return nullptr;
 }
 
 }  // namespace platform::win32

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,20 @@ class PipeServer {
   void Reply(const std::string& text);
   std::unique_ptr<State> state_;
 };
+
+// Opens an existing file to read it, following links as reading does everywhere, and only
+// when what opened is a regular file on a disk (GetFileType says FILE_TYPE_DISK, and it is not
+// a folder): the check is made on the open handle. The stream reads in binary mode. Null with
+// error set to ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+// ERROR_NOT_ENOUGH_MEMORY, ERROR_BAD_FILE_TYPE (not a regular file) or ERROR_OPEN_FAILED (the
+// codes of host.h's OpenRegularFileToRead); size gets its size in bytes.
+std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, uint32_t& error);
+
+// Creates the file, or empties it, to write it in binary mode from the start: the name itself
+// is opened, never what a symbolic link or another reparse point there leads to, and only a
+// regular file on a disk is emptied and kept. Null, with cause saying why in a few words,
+// otherwise.
+std::FILE* CreateRegularFile(const std::string& path, std::string& cause);
 
 // True when a pipe of that name is there to be opened (or busy with another client).
 bool PipeExists(const std::string& name);

@@ -1,5 +1,5 @@
-// A tiny writer of uncompressed 24- and 32-bit bitmap files, for the loader's tests and the
-// fuzzer's seed corpus.
+// A tiny writer of uncompressed 24- and 32-bit bitmap files and of run-length files that
+// declare a size in a few bytes, for the loader's and the game's tests and the fuzzer's seeds.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +68,44 @@ inline std::vector<uint8_t> Encode(int32_t width, int32_t height, const std::vec
   return out;
 }
 
+// A run-length file (bits 4: BI_RLE4, 8: BI_RLE8) with a grey palette of 2^bits colours whose
+// data is one end-of-bitmap code: a few bytes that declare width x height pixels.
+inline std::vector<uint8_t> EncodeRunLength(int bits, int32_t width, int32_t height) {
+  const uint32_t colours = 1u << bits;
+  const uint32_t pixelOffset = 14 + 40 + 4 * colours;
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, pixelOffset + 2);
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, bits == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+  Put32(out, 2);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, colours);
+  Put32(out, 0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    const auto grey = static_cast<uint8_t>(i * 255 / (colours - 1));
+    out.insert(out.end(), {grey, grey, grey, 0});
+  }
+  out.insert(out.end(), {0, 1});  // end of bitmap
+  return out;
+}
+
 inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // An empty vector's data() may be null, which fwrite must not be given even for no bytes.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 

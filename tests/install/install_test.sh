@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# cmake --install into a prefix, a staging folder (DESTDIR) and a second prefix, and the game
+# run from each as a player would: the layout, the menu entry, the AppStream metadata, the
+# icons and the manual page; the pictures found beside the executable through the link, from
+# wherever the tree is; the log in the player's state folder, never in the home.
+#   install_test.sh CMAKE BUILD_DIR BUILD_FOLDER_GAME
+set -uo pipefail
+
+CMAKE=$1
+BUILD=$(realpath "$2")
+REFERENCE=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/window/window_lib.sh
+source "$here/../window/window_lib.sh"
+# shellcheck source=tests/install/install_lib.sh
+source "$here/install_lib.sh"
+make_work
+
+# Installs the build into prefix $1 (with DESTDIR $2 when given); fails unless the files are
+# those of the layout and the link is relative.
+install_to() {
+  local prefix=$1 destdir=${2:-} root
+  DESTDIR=$destdir "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$WORK/install.out" 2>&1 ||
+    fail "cmake --install --prefix $prefix: $(cat "$WORK/install.out")"
+  root="$destdir$prefix"
+  [[ $(files_under "$root") == "$(expected_layout)" ]] ||
+    fail "$root holds other files than the layout's: $(diff <(expected_layout) <(files_under "$root"))"
+  [[ $(readlink "$root/games/tanvek") == ../lib/tanvek/tanvek ]] ||
+    fail "$root/games/tanvek is not a relative link to ../lib/tanvek/tanvek"
+}
+
+reference_run "$REFERENCE"
+
+# A prefix of its own: everything there and valid, and the game runs from the link.
+p1="$WORK/prefix"
+install_to "$p1"
+entry="$p1/share/applications/org.tanvek.tanvek.desktop"
+check_validators "$entry" "$p1/share/metainfo/org.tanvek.tanvek.metainfo.xml"
+[[ $(desktop_exec "$entry") == "$p1/games/tanvek" ]] ||
+  fail "the menu entry starts $(desktop_exec "$entry"), not $p1/games/tanvek"
+grep -qx "Icon=org.tanvek.tanvek" "$entry" || fail "the menu entry names another icon"
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$p1/share/icons/hicolor/${size}x$size/apps/org.tanvek.tanvek.png"
+  [[ $(identify -format '%m %w %h' "$icon" 2>/dev/null) == "PNG $size $size" ]] ||
+    fail "$icon is not a $size x $size PNG"
+done
+cmp -s "$p1/share/doc/tanvek/copyright" "$here/../../debian/copyright" ||
+  fail "the copyright file is not debian/copyright"
+
+# The manual page: renders without a warning, and has every option --help names.
+man_page="$p1/share/man/man6/tanvek.6"
+warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$man_page" 2>&1)
+[[ -z $warnings ]] || fail "the manual page: $warnings"
+text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man_page" 2>/dev/null | col -b)
+options=$("$p1/games/tanvek" --help | grep -oE '(^|[[:space:]])--[a-z][a-z-]*' | tr -d ' \t' | sort -u)
+[[ -n $options ]] || fail "tanvek --help names no options"
+for option in $options; do
+  grep -qE -- "^ +$option( |$)" <<<"$text" || fail "the manual page does not describe $option"
+done
+for section in SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT; do
+  grep -qx "$section" <<<"$text" || fail "the manual page has no $section"
+done
+grep -q 'XDG_STATE_HOME/tanvek/log.txt' <<<"$text" || fail "the manual page does not say where the log is"
+
+run_headless first "$p1/games/tanvek"
+check_installed_run "" "from $p1"
+
+# The game from the folder it is in, and through a link of the player's own.
+mkdir -p "$WORK/bin"
+ln -s "$p1/games/tanvek" "$WORK/bin/tanvek"
+run_headless linked "$WORK/bin/tanvek"
+check_installed_run "" "through a second link"
+
+# XDG_STATE_HOME names the state folder; made with the folders on the way.
+run_headless xdg "$p1/games/tanvek" XDG_STATE_HOME="$WORK/xdg/state"
+check_installed_run "$WORK/xdg/state/tanvek" "with XDG_STATE_HOME"
+[[ $(mode_of "$WORK/xdg/state") == 0700 ]] || fail "XDG_STATE_HOME was not made with mode 0700"
+
+# A state folder that cannot be made: the game says so and keeps the log in the current folder.
+touch "$WORK/not-a-folder"
+run_headless blocked "$p1/games/tanvek" XDG_STATE_HOME="$WORK/not-a-folder"
+((RUN_CODE == 0)) || fail "with no state folder: exit code $RUN_CODE"
+[[ $RUN_ERR == "tanvek: $WORK/not-a-folder is not a folder; the log goes to log.txt in the current folder" ]] ||
+  fail "with no state folder, standard error said: $RUN_ERR"
+cmp -s "$RUN_HOME/log.txt" "$REF_HOME/log.txt" || fail "with no state folder, no log in the current folder"
+
+# Staged (DESTDIR): the tree for /opt/tanvek, runnable where it was staged.
+install_to /opt/tanvek "$WORK/stage"
+[[ $(desktop_exec "$WORK/stage/opt/tanvek/share/applications/org.tanvek.tanvek.desktop") == /opt/tanvek/games/tanvek ]] ||
+  fail "the staged menu entry does not start /opt/tanvek/games/tanvek"
+run_headless staged "$WORK/stage/opt/tanvek/games/tanvek"
+check_installed_run "" "from the staging folder"
+
+# A second prefix, with a space in its name, on its own: the first is gone.
+rm -rf "$p1" "$WORK/stage"
+p2="$WORK/second prefix"
+install_to "$p2"
+entry="$p2/share/applications/org.tanvek.tanvek.desktop"
+grep -qxF "Exec=\"$p2/games/tanvek\"" "$entry" || fail "the second menu entry: $(grep ^Exec "$entry")"
+desktop-file-validate "$entry" || fail "the second menu entry is not valid"
+run_headless second "$(desktop_exec "$entry")"
+check_installed_run "" "from the second prefix"
+
+# The whole tree moved elsewhere still finds its pictures.
+mv "$p2" "$WORK/moved"
+run_headless moved "$WORK/moved/games/tanvek"
+check_installed_run "" "from the moved tree"
+
+echo "OK: installed into two prefixes and a staging folder; the game ran from each"

@@ -1,0 +1,24 @@
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sandbox.h"
+
+namespace test_support {
+
+TempDir::TempDir(const std::string& prefix) {
+  const char* base = std::getenv("XDG_RUNTIME_DIR");
+  path_ = MakeTempDir(base != nullptr ? fs::path(base) : fs::temp_directory_path(), prefix);
+  if (path_.empty()) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace test_support
