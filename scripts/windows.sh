@@ -38,12 +38,11 @@ if [[ ! -x build/tanvek || ! -x build/tests/window/x11_helper ]]; then
   cmake --build build -j"$(nproc)" --target tanvek x11_helper
 fi
 
-# Wine's services for the build and the tests: a prefix of our own, made once, and one
-# wineserver kept running until the end, then stopped with everything it started.
+# Wine's services for the tests: a prefix of our own, made once, and one wineserver kept
+# running until the end, then stopped with everything it started.
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wine() { wineserver -k 2>/dev/null || true; }
-# A server left by an earlier run that was cut short goes first; ours then serves every
-# program until the end (-p: it does not leave when its last program ends).
+# A server left by an earlier run that was cut short goes first.
 stop_wine
 mkdir -p "$WINEPREFIX"
 trap stop_wine EXIT
@@ -52,24 +51,29 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   DISPLAY="" wineboot -i </dev/null >/dev/null 2>&1
   stop_wine
 fi
-wineserver -p
-# Wine's services start with the first program and live as long as the server: started here,
-# by a console program (no desktop window, which would stay without a display), away from the
-# output of any test, which would otherwise stay open in them and keep whoever reads it
-# (ctest, GoogleTest's case listing) waiting.
-wine reg query 'HKCU\Environment' </dev/null >/dev/null 2>&1 || true
 
 cmake -S . -B "$build" "${toolchain[@]}" -DTANVEK_TESTS=ON \
   -DTANVEK_REFERENCE_EXE="$ROOT/build/tanvek" \
   -DTANVEK_X11_HELPER="$ROOT/build/tests/window/x11_helper"
 cmake --build "$build" -j"$(nproc)"
-# Wine's desktop, made by the first program that needs one, lives as long as the server: it
-# gets a virtual display of its own for the run, so that it works for the windows that the
-# window tests then open on theirs.
+
+# Wine's desktop (explorer.exe /desktop) starts with Wine's services and lives as long as the
+# server, on the X display it was started with: it gets a virtual display of its own for the
+# whole run, started first. Started without one, it has no display to stand on and the first
+# window a test opens cannot be created ("Couldn't create window"). The window tests then open
+# their windows on displays of their own.
 mkfifo "$build/displayfd.fifo" 2>/dev/null || true
 Xvfb -displayfd 3 -nolisten tcp 3>"$build/displayfd.fifo" 2>"$build/xvfb.err" &
 xvfb=$!
 trap 'stop_wine; kill $xvfb 2>/dev/null || true' EXIT
 read -r -t 20 number <"$build/displayfd.fifo" || { echo "windows.sh: Xvfb did not start" >&2; exit 1; }
 rm -f "$build/displayfd.fifo"
-(cd "$build" && DISPLAY=":$number" ctest --output-on-failure --no-tests=error -j"$(nproc)")
+export DISPLAY=":$number"
+# One server for every program until the end (-p: it does not leave when its last program
+# ends). Its services start with its first program: here, a console program, away from the
+# output of any test, which would otherwise stay open in them and keep whoever reads it
+# (ctest, GoogleTest's case listing) waiting.
+stop_wine  # whatever the build started under Wine
+wineserver -p
+wine reg query 'HKCU\Environment' </dev/null >/dev/null 2>&1 || true
+(cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)")

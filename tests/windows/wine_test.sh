@@ -65,13 +65,7 @@ require_helper() {
 
 play() {
   start_display
-  # The first window of a fresh Wine server can fail to open ("cannot open a window"); a
-  # second start must then succeed.
   start_game first --scale "$SCALE" --screenshot "$WORK/last.png"
-  if ! wait_started "$GAME_PID" first 20; then
-    grep -q "cannot open a window" "$WORK/first.err" || fail "the game did not start"
-    start_game first --scale "$SCALE" --screenshot "$WORK/last.png"
-  fi
   wait_window
   [[ $WW == $((320 * SCALE)) && $WH == $((240 * SCALE)) ]] ||
     fail "window is ${WW}x$WH, expected $((320 * SCALE))x$((240 * SCALE))"
