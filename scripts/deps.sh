@@ -2,8 +2,9 @@
 # Installs the Debian packages that building, playing and testing Tanvek need, when missing.
 #   scripts/deps.sh [TARGET...]
 # Each TARGET (aarch64, armhf) adds its cross compiler, qemu-user and the target's own
-# libraries, from Debian's multiarch packages; mingw adds the mingw-w64 cross compiler, Wine,
-# and what scripts/mingw-deps.sh needs to fetch and build the target's libraries.
+# libraries, from Debian's multiarch packages; web adds what the browser build needs; mingw adds
+# the mingw-w64 cross compiler, Wine, and what scripts/mingw-deps.sh needs to fetch and build the
+# target's libraries.
 set -euo pipefail
 
 packages=(
@@ -13,11 +14,19 @@ packages=(
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
   dpkg-dev debhelper lintian desktop-file-utils appstream appstream-util man-db groff-base
   bsdextrautils
+  openbox
 )
 
 foreign=()
 for target in "$@"; do
   case $target in
+    web)
+      # The browser build (scripts/web.sh): Debian's Emscripten, dpkg-source for Debian's source
+      # packages, Chromium for the page's tests, and node with npm for them.
+      packages+=(emscripten dpkg-dev xz-utils chromium nodejs)
+      command -v npm >/dev/null || packages+=(npm)
+      continue
+      ;;
     aarch64) arch=arm64 triplet=aarch64-linux-gnu ;;
     armhf) arch=armhf triplet=arm-linux-gnueabihf ;;
     mingw)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
-# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user) and for
-# Windows (scripts/windows.sh: mingw-w64, under Wine); last, builds the Debian package and tests
-# it installed.
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user), for
+# Windows (scripts/windows.sh: mingw-w64, under Wine) and the browser build's tests
+# (scripts/web.sh --test); last, builds the Debian package and tests it installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
@@ -11,9 +11,10 @@ cd "$(dirname "$0")/.."
 
 cross_targets=(aarch64 armhf)
 windows=1
+web=1
 case ${1:-} in
   "") ;;
-  --native) cross_targets=() windows=0 ;;
+  --native) cross_targets=() windows=0 web=0 ;;
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
@@ -36,6 +37,11 @@ for target in "${cross_targets[@]}"; do
 done
 if ((windows)); then
   scripts/windows.sh
+fi
+
+# The browser build: the golden runs under node, the page in Chromium (scripts/web.sh).
+if ((web)); then
+  scripts/web.sh --test
 fi
 
 # The Debian package: built, checked by lintian, installed, played and removed.

@@ -17,7 +17,7 @@ struct HostInput {
     KeyUp,        // key, alt
     FocusLost,    // minimised: the window was minimised, not just left
     FocusGained,  //
-    Close,        // the window is closed
+    Close,        // the window is closed; signalName
   };
   Kind kind = Kind::KeyDown;
   int32_t x = 0;
@@ -26,6 +26,8 @@ struct HostInput {
   bool alt = false;
   bool repeat = false;
   bool minimised = false;
+  // Close: the signal that asked for it ("SIGHUP", "SIGINT", "SIGTERM"); empty for the window.
+  std::string signalName = {};
 
   bool operator==(const HostInput&) const = default;
 };

@@ -1,5 +1,6 @@
 // The process entry: reads the host options, picks a driver and calls the game's WinMain.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@
 #include "platform/log_place.h"
 #include "platform/recording.h"
 #include "platform/sdl/sdl_driver.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/web_driver.h"
+#endif
 #include "platform/wince.h"
 
 namespace {
@@ -88,7 +92,12 @@ int RunHeadless(const platform::HostOptions& options,
 int RunWindowed(const platform::HostOptions& options,
                 std::optional<platform::Recording>& recording) {
   std::string error;
+#if defined(__EMSCRIPTEN__)
+  // In the browser the page is the window.
+  std::unique_ptr<platform::Driver> driver = platform::CreateWebDriver(options, error);
+#else
   std::unique_ptr<platform::Driver> driver = platform::CreateSdlDriver(options, error);
+#endif
   if (!driver) {
     Report(error + "; use --headless to play without a window");
     return kExitNoWindow;
@@ -118,5 +127,13 @@ int main(int argc, char** argv) {
       return kExitBadInput;
     }
   }
-  return options.headless ? RunHeadless(options, recording) : RunWindowed(options, recording);
+  const int result =
+      options.headless ? RunHeadless(options, recording) : RunWindowed(options, recording);
+#if defined(__EMSCRIPTEN__)
+  // The page's driver hands control back to the page while the game runs, so in the browser
+  // main's return reaches no caller: the runtime is ended here, with the game's result.
+  std::exit(result);
+#else
+  return result;
+#endif
 }

@@ -16,7 +16,7 @@
 //                           the runs T, U, ... repeated R times
 //   down X Y, up X Y, move X Y        the stylus, native pixels
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
-//   focus-lost [minimised], focus-gained, close
+//   focus-lost [minimised], focus-gained, close [signal NAME]   (NAME: SIGHUP, SIGTERM, ...)
 //   end                     the last line: a file without it was cut short
 #pragma once
 

@@ -16,7 +16,7 @@ pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($host)"
 status=0
 while IFS= read -r hit; do
   case $hit in
-    platform/host/* | platform/sdl/*) ;;
+    platform/host/* | platform/sdl/* | platform/web/*) ;;
     *)
       echo "host header outside the platform's host and driver folders: $hit"
       status=1

@@ -12,6 +12,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -231,7 +232,8 @@ TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
 // child is capped just above what it uses; the sanitizers' own reservations do not fit under
 // such a cap, so this runs in the normal build only.
 TEST_F(PictureFileTest, OutOfMemoryIsReported) {
-#if defined(TANVEK_PICTURE_ASAN)
+  constexpr int kCapDoesNotBind = 250;
+#ifdef TANVEK_PICTURE_ASAN
   GTEST_SKIP() << "an address-space cap does not work under AddressSanitizer";
 #elif defined(_WIN32)
   GTEST_SKIP() << "the address-space cap is POSIX's (setrlimit)";
@@ -245,9 +247,17 @@ TEST_F(PictureFileTest, OutOfMemoryIsReported) {
     const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     const rlimit cap{used + (8u << 20), used + (8u << 20)};
     if (setrlimit(RLIMIT_AS, &cap) != 0) return 252;
+    // Where the cap does not bind (an emulator such as qemu-user keeps its own books), a
+    // large allocation still succeeds: nothing can be learnt here.
+    void* probe = std::malloc(size_t{64} << 20);
+    if (probe != nullptr) {
+      std::free(probe);
+      return kCapDoesNotBind;
+    }
     HBITMAP bitmap = SHLoadDIBitmap(Wide(big).c_str());
     return bitmap == nullptr ? static_cast<int>(GetLastError()) : 0;
   });
+  if (result == kCapDoesNotBind) GTEST_SKIP() << "an address-space cap does not bind here";
   EXPECT_EQ(result, static_cast<int>(ERROR_NOT_ENOUGH_MEMORY));
 #endif
 }

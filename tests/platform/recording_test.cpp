@@ -136,6 +136,43 @@ TEST_F(RecordingTest, ARunThatLeavesTheRecordingIsClosedAndSaysWhere) {
   }
 }
 
+// A close carries what asked for it: the window system (nothing), or a signal by its name.
+TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
+  TempDir dir;
+  const struct {
+    const char* signalName;
+    const char* line;
+  } cases[] = {{"", "close"},
+               {"SIGHUP", "close signal SIGHUP"},
+               {"SIGTERM", "close signal SIGTERM"},
+               {"SIGINT", "close signal SIGINT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::ResetCore();
+    const std::string path = (dir.path() / "close.rec").string();
+    {
+      HeadlessDriver host;
+      platform::RecordingDriver recorder(host);
+      std::string error;
+      ASSERT_TRUE(recorder.Open(path, error)) << error;
+      platform::SetDriver(&recorder);
+      platform::FeedInput(platform::HostInput{.kind = platform::HostInput::Kind::Close,
+                                              .signalName = c.signalName});
+      platform::SetDriver(nullptr);
+      ASSERT_TRUE(recorder.Close(error)) << error;
+    }
+    const std::string text = test_support::ReadFile(path);
+    EXPECT_NE(text.find(std::string("\n") + c.line + "\nend\n"), std::string::npos) << text;
+
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
+    ASSERT_EQ(recording.items.size(), 1u);
+    EXPECT_EQ(recording.items[0].input.kind, platform::HostInput::Kind::Close);
+    EXPECT_EQ(recording.items[0].input.signalName, c.signalName);
+  }
+}
+
 TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   TempDir dir;
   const std::string head = "tanvek-recording 1\nforeground 1\n";
@@ -168,6 +205,14 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
       {"after the end", head + "end\npoll\n", "4: something after the end line"},
       {"a control byte, quoted", head + "poll\x1b[2J\nend\n",
        "3: unknown item 'poll\\x1B[2J': poll\\x1B[2J"},
+      {"close with a word", head + "close now\nend\n",
+       "3: close takes only 'signal' and a signal's name, SIG and capitals: close now"},
+      {"close signal without a name", head + "close signal\nend\n",
+       "3: close takes only 'signal' and a signal's name, SIG and capitals: close signal"},
+      {"close signal in small letters", head + "close signal sighup\nend\n",
+       "3: close takes only 'signal' and a signal's name, SIG and capitals: close signal sighup"},
+      {"close signal SIG alone", head + "close signal SIG\nend\n",
+       "3: close takes only 'signal' and a signal's name, SIG and capitals: close signal SIG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -223,6 +223,51 @@ TEST(WindowMappingTest, RescalesOnlyTheRunsThatChanged) {
   }
 }
 
+// The rectangles of what was rewritten: bands of changed rows, merged when close, one for all
+// when there are too many, and the whole picture when there is nothing to compare with.
+TEST(WindowMappingTest, ReportsTheRectanglesItRewrote) {
+  constexpr int kWidth = 3 * kScaleChunk;
+  constexpr int kHeight = (kMaxChangedRects + 2) * (kBandGap + 1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changes;  // (column, row) of changed pixels
+    bool compare;                              // with the previous picture
+    std::vector<PictureRect> expected;
+  };
+  std::vector<std::pair<int, int>> many;
+  for (int i = 0; i <= kMaxChangedRects; ++i) many.emplace_back(0, i * (kBandGap + 1));
+  const Case cases[] = {
+      {"nothing changed", {}, true, {}},
+      {"one pixel: its run, one row", {{40, 7}}, true, {{32, 7, 32, 1}}},
+      {"two rows next to each other, runs apart", {{70, 0}, {3, 1}}, true, {{0, 0, 96, 2}}},
+      {"rows closer than the gap: one band",
+       {{0, 10}, {0, 10 + kBandGap - 1}},
+       true,
+       {{0, 10, 32, kBandGap}}},
+      {"rows the gap apart: two bands",
+       {{0, 10}, {90, 10 + kBandGap + 1}},
+       true,
+       {{0, 10, 32, 1}, {64, 10 + kBandGap + 1, 32, 1}}},
+      {"too many bands: one for all",
+       many,
+       true,
+       {{0, 0, 32, kMaxChangedRects * (kBandGap + 1) + 1}}},
+      {"no previous picture: all of it", {}, false, {{0, 0, kWidth, kHeight}}},
+  };
+  const std::vector<uint32_t> palette = TestPalette();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint16_t> previous(kWidth * kHeight, 7);
+    std::vector<uint16_t> picture = previous;
+    for (const auto& [column, row] : c.changes) picture[row * kWidth + column] = 9;
+    std::vector<uint32_t> target(kWidth * kHeight, 0);
+    std::vector<PictureRect> changed{{1, 2, 3, 4}};
+    ScaleLandscape(picture.data(), c.compare ? previous.data() : nullptr, kWidth, kHeight, 1,
+                   palette.data(), target.data(), kWidth, &changed);
+    EXPECT_EQ(changed, c.expected);
+  }
+}
+
 struct KeyCase {
   int32_t sdlKey;
   uint32_t virtualKey;

@@ -75,9 +75,14 @@ wait_window() {
   WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tanvek$' 2>/dev/null | head -n 1) ||
     true
   [[ -n $WID ]] || fail "no window titled Tanvek appeared"
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+  # xwininfo gives the position on the screen also for a window inside a window manager's
+  # frame (xdotool's geometry can be the frame's).
+  local info
+  info=$(xwininfo -id "$WID") || fail "cannot read the window's geometry"
+  WX=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  WY=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WW=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  WH=$(sed -n 's/^ *Height: *//p' <<<"$info")
 }
 
 # Waits up to $2 seconds for process $1 to end; sets EXIT_CODE (124 when it did not end).
@@ -98,8 +103,8 @@ wait_exit() {
 
 # Waits up to $3 seconds for the game (process $1), started in folder $WORK/$2, to have its
 # signal handlers in place. The game opens its log.txt with its first line, which it writes only
-# after the window driver has set SDL up, and SDL installs its SIGINT and SIGTERM handlers
-# there. (The process's caught-signal mask tells nothing under an emulator such as qemu-user,
+# after the window driver has set SDL up, and the driver installs its SIGHUP, SIGINT and
+# SIGTERM handlers before that. (The process's caught-signal mask tells nothing under an emulator such as qemu-user,
 # which catches every signal itself from the start.)
 wait_started() {
   local pid=$1 dir=$2 limit=${3:-10} i

@@ -2,11 +2,14 @@
 # The game in a real window under a private X server, checked as a player would see it.
 #   window_test.sh TANVEK X11_HELPER MODE
 # MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
-# while another window has the focus), close (the close button quits), signals (SIGTERM and
-# SIGINT quit), second (a second start raises the first), nodisplay (no display server),
-# dummy (SDL's window-less video driver), record (a recorded game in the window replays to the
-# same frames and log headless), record-events (focus lost and back, Alt+Enter twice and a
-# SIGTERM while recording replay the same way, headless and in the window at the recorded pace).
+# while another window has the focus), close (the close button quits), signals (SIGHUP, SIGINT
+# and SIGTERM quit in the menu and in flight, SIGQUIT dumps core), second (a second start
+# raises the first), nodisplay (no display server), dummy (SDL's window-less video driver),
+# record (a recorded game in the window replays to the same frames and log headless),
+# record-events (focus lost and back, Alt+Enter twice and a SIGTERM while recording replay the
+# same way, headless and in the window at the recorded pace), fullscreen and fullscreen-wm
+# (full screen covers the screen, shows the picture whole and centred and takes clicks, on a
+# bare X server and under openbox).
 set -uo pipefail
 
 TANVEK=$1
@@ -173,9 +176,21 @@ start_cover() {
   [[ $ready == ready ]] || fail "the covering window did not appear"
 }
 
+# The window shows exactly frame $2 (a PNG written by --screenshot): screenshot $1 cut to the
+# picture is, pixel for pixel, the frame scaled up by whole blocks.
+expect_screen_is_frame() {
+  local width=$((320 * SCALE)) height=$((240 * SCALE))
+  convert "$1" -crop "${width}x$height+$((WX + ${OX:-0}))+$((WY + ${OY:-0}))" +repage \
+    "$WORK/onscreen.png" || fail "cannot cut the picture out of $1"
+  convert "$2" -sample "${width}x$height!" "$WORK/expected.png" || fail "cannot scale $2"
+  local differing
+  differing=$(compare -metric AE "$WORK/onscreen.png" "$WORK/expected.png" null: 2>&1)
+  [[ $differing == 0 ]] || fail "the window does not show the last frame: $differing pixels differ"
+}
+
 focus() {
   start_xvfb
-  start_game first --scale "$SCALE"
+  start_game first --scale "$SCALE" --screenshot "$WORK/paused.png"
   wait_window
   wait_first_frame
   start_cover 0 0 100 100  # another program's window, clear of the game's
@@ -195,8 +210,15 @@ focus() {
   sleep 0.3
   shoot
   cmp -s "$away" "$SHOT_FILE" && fail "the game did not go on when its window got the focus back"
+
+  # Paused again, the window holds the frame it stopped at, drawn from partial updates while
+  # the flight went on: the frame the game hands --screenshot at its end.
+  xdotool windowfocus --sync "$COVER_WINDOW"
+  sleep 0.3
+  shoot
   kill -TERM "$GAME_PID"
   expect_clean_stop "$GAME_PID" first "SIGTERM"
+  expect_screen_is_frame "$SHOT_FILE" "$WORK/paused.png"
 }
 
 close_button() {
@@ -208,15 +230,75 @@ close_button() {
   expect_clean_stop "$GAME_PID" first "the close button"
 }
 
+# The screenshot file $1 (PNG, 320 x 240) as a PPM in SHOT_FILE, read as a screen at (0, 0).
+shot_from_png() {
+  [[ $(identify -format '%m %w %h' "$1" 2>/dev/null) == "PNG 320 240" ]] ||
+    fail "$1 is not the 320 x 240 PNG --screenshot writes"
+  SHOT_FILE="$WORK/png$SHOT.ppm"
+  convert "$1" -depth 8 "ppm:$SHOT_FILE" || fail "cannot read $1"
+}
+
+# Starts a flight from the menu and returns once a screenshot shows it under way.
+start_flight() {
+  local i
+  for ((i = 0; i < 3; i++)); do
+    tap 165 70
+    shoot
+    buttons_gone && (($(helicopter_pixels) > 0)) && return 0
+    wait_menu # crashed before the screenshot: try again
+  done
+  fail "a tap on \"New Game\" did not start a flight"
+}
+
+# The single-instance sockets in the private runtime folder.
+sockets() { find "$XDG_RUNTIME_DIR" -name '*.sock' | wc -l; }
+
+# SIGHUP (the terminal closed), SIGINT and SIGTERM close the window, in the menu and in flight:
+# the run ends as "Quit" ends it (exit code 0, the log finished, the last frame written by
+# --screenshot, no socket left), and the recording's close line names the signal. SIGQUIT
+# keeps its default, an immediate end with a core dump, and the next start takes over.
 signals() {
   start_xvfb
-  local signal
-  for signal in TERM INT; do
-    start_game "$signal" --scale "$SCALE"
+  ulimit -c 0 # no core files from SIGQUIT
+  local signal when name
+  for signal in HUP INT TERM; do
+    for when in menu play; do
+      name=$signal-$when
+      start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png" --record "$WORK/$name.rec"
+      wait_window
+      wait_first_frame
+      [[ $when == play ]] && start_flight
+      kill -"$signal" "$GAME_PID"
+      expect_clean_stop "$GAME_PID" "$name" "SIG$signal in the $when"
+      [[ $(grep '^close' "$WORK/$name.rec") == "close signal SIG$signal" ]] ||
+        fail "SIG$signal in the $when: the recording's close line does not name the signal"
+      (($(sockets) == 0)) || fail "SIG$signal in the $when: the single-instance socket is left"
+      local OX=0 OY=0 WX=0 WY=0 SCALE=1
+      shot_from_png "$WORK/$name.png"
+      if [[ $when == menu ]]; then
+        buttons_shown || fail "SIG$signal in the menu: the screenshot shows no menu"
+      else
+        buttons_gone || fail "SIG$signal in flight: the screenshot shows the menu"
+      fi
+    done
+  done
+
+  for when in menu play; do
+    name=QUIT-$when
+    start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png"
     wait_window
     wait_first_frame
-    kill -"$signal" "$GAME_PID"
-    expect_clean_stop "$GAME_PID" "$signal" "SIG$signal"
+    [[ $when == play ]] && start_flight
+    kill -QUIT "$GAME_PID"
+    wait_exit "$GAME_PID" 10
+    ((EXIT_CODE == 128 + 3)) || fail "SIGQUIT in the $when: exit code $EXIT_CODE, expected 131"
+    [[ -e $WORK/$name.png ]] && fail "SIGQUIT in the $when: a screenshot was written"
+    (($(sockets) == 1)) || fail "SIGQUIT in the $when: no socket left behind to take over"
+    start_game "after-$name" --scale "$SCALE"
+    wait_window
+    wait_first_frame
+    kill -TERM "$GAME_PID"
+    expect_clean_stop "$GAME_PID" "after-$name" "SIGTERM after SIGQUIT in the $when"
   done
 }
 
@@ -296,6 +378,108 @@ fly_once() {
   sleep 0.2
   tap 200 150 0.2
   wait_menu
+}
+
+# Waits until the window covers the whole screen of $1 x $2 pixels; sets the window's
+# geometry and where the picture lies in it (OX, OY, SCALE), for the largest whole scale.
+wait_covering() {
+  local width=$1 height=$2 i
+  for ((i = 0; i < 50; i++)); do
+    wait_window
+    ((WX == 0 && WY == 0 && WW == width && WH == height)) && break
+    sleep 0.1
+  done
+  ((WX == 0 && WY == 0 && WW == width && WH == height)) ||
+    fail "full screen: the window is ${WW}x$WH at ($WX, $WY), not the ${width}x$height screen"
+  SCALE=$((width / 320 < height / 240 ? width / 320 : height / 240))
+  OX=$(((width - 320 * SCALE) / 2)) OY=$(((height - 240 * SCALE) / 2))
+}
+
+# The menu, whole and centred at (OX, OY) and SCALE in the window: sky across the middle
+# from edge to edge, the buttons, rock along the top and the bottom edge, and black around.
+expect_menu_placed() {
+  local what=$1 i point ok=0
+  for ((i = 0; i < 50 && !ok; i++)); do
+    shoot
+    ok=1
+    for point in "160 120" "2 120" "317 120"; do
+      is_sky "$(picture_pixel "$SHOT_FILE" $point)" || ok=0
+    done
+    buttons_shown || ok=0
+    ((ok)) || sleep 0.1
+  done
+  ((ok)) || fail "$what: the menu is not shown whole at scale $SCALE at ($OX, $OY)"
+  for point in "2 1" "317 1" "2 238" "317 238" "160 1" "160 238"; do
+    is_sky "$(picture_pixel "$SHOT_FILE" $point)" && fail "$what: no rock at the picture's $point"
+  done
+  local middle_x=$((WX + WW / 2)) middle_y=$((WY + WH / 2))
+  if ((OX > 0)); then
+    [[ $(pixel "$SHOT_FILE" $((WX + OX - 1)) $middle_y) == "0 0 0" &&
+      $(pixel "$SHOT_FILE" $((WX + OX + 320 * SCALE)) $middle_y) == "0 0 0" ]] ||
+      fail "$what: the picture is not centred across"
+  fi
+  if ((OY > 0)); then
+    [[ $(pixel "$SHOT_FILE" $middle_x $((WY + OY - 1))) == "0 0 0" &&
+      $(pixel "$SHOT_FILE" $middle_x $((WY + OY + 240 * SCALE))) == "0 0 0" ]] ||
+      fail "$what: the picture is not centred down"
+  fi
+}
+
+# Starts window manager $1 and waits until it has announced itself on the root window.
+start_manager() {
+  command -v "$1" >/dev/null || fail "$1 is not installed (scripts/deps.sh installs it)"
+  "$1" >>"$WORK/wm.out" 2>&1 &
+  CHILD_PIDS="${CHILD_PIDS:-} $!"
+  local i
+  for ((i = 0; i < 100; i++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "$1 did not start"
+}
+
+# Full screen covers the screen and shows the picture whole and centred, and a click on
+# "New Game" starts a flight: with --fullscreen on a 3840 x 2160 screen, and with Alt+Enter
+# there and back on 1920 x 1080. $1: a window manager to run first, or nothing for a bare
+# X server.
+fullscreen() {
+  local manager=${1:-}
+  start_xvfb 3840x2160x24
+  [[ -n $manager ]] && start_manager "$manager"
+  start_game big --fullscreen
+  wait_covering 3840 2160
+  expect_menu_placed "--fullscreen on 3840 x 2160"
+  start_flight
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" big "SIGTERM in full screen"
+
+  kill -TERM "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null
+  rm -f "$WORK/displayfd"
+  start_xvfb 1920x1080x24
+  [[ -n $manager ]] && start_manager "$manager"
+  SCALE=2 OX=0 OY=0
+  start_game toggle --scale "$SCALE"
+  wait_window
+  wait_first_frame
+  xdotool windowfocus --sync "$WID" key alt+Return
+  wait_covering 1920 1080
+  expect_menu_placed "Alt+Enter on 1920 x 1080"
+  xdotool key alt+Return
+  local j
+  for ((j = 0; j < 50; j++)); do
+    wait_window
+    ((WW == 640 && WH == 480)) && break
+    sleep 0.1
+  done
+  ((WW == 640 && WH == 480)) || fail "Alt+Enter again: the window is ${WW}x$WH, not 640x480"
+  SCALE=2 OX=0 OY=0
+  expect_menu_placed "back in the window"
+  xdotool key alt+Return
+  wait_covering 1920 1080
+  start_flight
+  kill -TERM "$GAME_PID"
+  expect_clean_stop "$GAME_PID" toggle "SIGTERM after Alt+Enter"
 }
 
 record() {
@@ -384,6 +568,8 @@ case $MODE in
   dummy) dummy ;;
   record) record ;;
   record-events) record_events ;;
+  fullscreen) fullscreen ;;
+  fullscreen-wm) fullscreen openbox ;;
   *) fail "unknown mode $MODE" ;;
 esac
 echo "PASS: $MODE"

@@ -1,6 +1,7 @@
 // Recording a run and playing it again: the file format is described in platform/recording.h.
 #include "platform/recording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -61,7 +62,9 @@ std::string InputLine(const HostInput& input) {
       if (input.minimised) line += " minimised";
       break;
     case HostInput::Kind::FocusGained:
+      break;
     case HostInput::Kind::Close:
+      if (!input.signalName.empty()) line += " signal " + input.signalName;
       break;
   }
   return line;
@@ -113,6 +116,13 @@ std::string Quoted(const std::string& text) {
   }
   if (text.size() > 60) out += "...";
   return out;
+}
+
+// A signal's name as a close line gives it: SIG and up to 12 capitals or digits.
+bool IsSignalName(const std::string& text) {
+  if (text.size() < 4 || text.size() > 15 || text.rfind("SIG", 0) != 0) return false;
+  return std::all_of(text.begin() + 3, text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // One run of idle passes: N, NxD/E/..., or Nx-.
@@ -247,11 +257,18 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
       input.minimised = arguments == 1;
       break;
     case HostInput::Kind::FocusGained:
-    case HostInput::Kind::Close:
       if (arguments != 0) {
         what = verb + " takes nothing after it";
         return false;
       }
+      break;
+    case HostInput::Kind::Close:
+      if (arguments == 0) break;
+      if (arguments != 2 || words[1] != "signal" || !IsSignalName(words[2])) {
+        what = "close takes only 'signal' and a signal's name, SIG and capitals";
+        return false;
+      }
+      input.signalName = words[2];
       break;
   }
   items.push_back(item);

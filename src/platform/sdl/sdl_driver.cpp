@@ -1,28 +1,36 @@
 // The desktop driver over SDL2. The core's main loop never waits, so the pacing lives here:
-// Poll lets each pass of the loop span one millisecond of the tick counter (the game steps at
-// 7 ms, so it needs a pass in every millisecond, not fewer), and PresentFrame puts a frame on
-// the screen no more often than the display refreshes.
+// Poll ends each pass of the loop at the millisecond where the next one is due, and
+// PresentFrame puts a frame on the screen no more often than the display refreshes. A pass is
+// due at the next millisecond of the tick counter, except where nothing can change sooner:
+// after the picture changed, the game's next step is 7 ms away, and a picture still for a
+// while waits for input. The sleep wakes for the window system's events, so input is taken
+// as it comes, and every step comes at the tick it would come at with a pass every
+// millisecond.
 //
-// Frames go to the window's own surface, turned and scaled here by whole numbers. An SDL
-// renderer would do the scaling, but without a graphics card (a software GL, a virtual X
-// server) it spends several times the whole game's time on it; writing the scaled pixels
-// once and handing them to the window system is cheap everywhere.
+// Frames go to the window's own surface, turned and scaled here by whole numbers, and only
+// what changed is handed to the window system. An SDL renderer would do the scaling, but
+// without a graphics card (a software GL, a virtual X server) it spends several times the
+// whole game's time on it; writing the scaled pixels once and handing them to the window
+// system is cheap everywhere.
 #include "platform/sdl/sdl_driver.h"
 
 #include <SDL.h>
+#include <signal.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <ctime>
 #include <vector>
 
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
 #include "platform/sdl/window_mapping.h"
+#include "platform/sdl/window_system.h"
 
 namespace platform {
 namespace {
@@ -35,15 +43,89 @@ constexpr int kDefaultRefreshHz = 60;
 // Frames that stop changing (menu, explosion, pause) are still shown this long after their
 // last change; while playing, a new frame comes every step and is shown right after it.
 constexpr uint32_t kSettleMs = 8;
+// How long a window shown before the game's first frame waits for it before it is painted black.
+constexpr uint32_t kFirstFrameWaitMs = 50;
+// The game changes its picture on input, at a step (at most one in 7 ms: more than 6 since the
+// last) and at an explosion frame (more than 30 ms apart). So after a change the loop may sleep
+// until the next step could come, waking for input; and a picture unchanged for longer than
+// any of the game's animations is still until input comes, when passes can be few.
+constexpr uint32_t kStepMs = 7;
+constexpr uint32_t kQuietMs = 100;
+constexpr uint32_t kQuietPassMs = 16;
+
+// Signals that end the run as closing the window does: SIGINT (Ctrl+C), SIGTERM (a polite
+// kill, a session ending) and SIGHUP (the terminal it was started from closed). The handler
+// only notes the signal; the next poll closes the window, so the run ends as "Quit" ends it:
+// the log finished, the single-instance socket removed, the screenshot written. SIGQUIT keeps
+// its default, an immediate end with a core dump: it is the user's way (Ctrl+\) to stop a game
+// that no longer polls and to get a picture of where it hung, which a polite close could give
+// neither; the next start takes over the socket it leaves.
+constexpr int kCloseSignals[] = {SIGHUP, SIGINT, SIGTERM};
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void NoteCloseSignal(int number) { pendingSignal = number; }
+
+const char* SignalName(int number) {
+  switch (number) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "SIGTERM";
+  }
+}
+
+// Installs the handler for each close signal that has its default action; one that the game
+// was started with ignored (nohup, a background job) stays ignored. Restore puts back what was.
+class CloseSignals {
+ public:
+  CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      struct sigaction current {};
+      if (sigaction(kCloseSignals[i], nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+          (current.sa_flags & SA_SIGINFO) != 0) {
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = NoteCloseSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      installed_[i] = sigaction(kCloseSignals[i], &action, &previous_[i]) == 0;
+    }
+  }
+  ~CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      if (installed_[i]) sigaction(kCloseSignals[i], &previous_[i], nullptr);
+    }
+  }
+  CloseSignals(const CloseSignals&) = delete;
+  CloseSignals& operator=(const CloseSignals&) = delete;
+
+  // The signal that arrived since the last call, or 0.
+  static int Take() {
+    const int number = pendingSignal;
+    if (number != 0) pendingSignal = 0;
+    return number;
+  }
+
+ private:
+  struct sigaction previous_[std::size(kCloseSignals)]{};
+  bool installed_[std::size(kCloseSignals)] = {};
+};
 
 class SdlDriver final : public Driver {
  public:
   // A replaying window takes its input from the recording: of the player's input it obeys only
   // closing the window and Alt+Enter.
-  SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying);
+  SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale, bool fullscreen,
+            bool replaying);
   ~SdlDriver() override;
 
-  uint32_t Ticks() override { return SDL_GetTicks(); }
+  uint32_t Ticks() override {
+    handedTick_ = SDL_GetTicks();
+    return handedTick_;
+  }
   void Poll() override;
   void WindowCreated(HWND window) override;
   void WindowShown(int showCommand) override;
@@ -76,19 +158,26 @@ class SdlDriver final : public Driver {
   void UpdatePalette(const SDL_PixelFormat* format);
 
   // Pacing.
-  void WaitForNextTick();
-  void SleepCounts(double counts) const;
+  bool PumpHostEvents();
+  uint32_t NextPassTick(uint32_t tick) const;
+  bool WaitForNextPass();
+  bool Sleep(double counts);
   uint64_t Now() const { return SDL_GetPerformanceCounter(); }
   uint64_t MsToCounts(double ms) const { return static_cast<uint64_t>(ms * countsPerMs_); }
 
   void WriteStats() const;
 
+  std::unique_ptr<CloseSignals> signals_;
   SDL_Window* window_;
   uint32_t windowId_;
   int scale_;
   bool startFullscreen_;
   bool replaying_;
   bool fullscreen_ = false;
+  // Full screen made here, by covering the display with the window (a bare X server), and the
+  // window's place and size to go back to.
+  bool ownFullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
 
   // Window state, as the window system last told it.
   bool showRequested_ = false;
@@ -110,6 +199,10 @@ class SdlDriver final : public Driver {
   // The landscape picture the window surface holds, and whether it holds it.
   std::vector<uint16_t> shownPicture_;
   bool surfaceHolds_ = false;
+  // What the last drawing changed, when it drew only the changes, and the same in window pixels.
+  bool partial_ = false;
+  std::vector<sdl::PictureRect> changed_;
+  std::vector<SDL_Rect> updateRects_;
   // The window surface's value for each RGB565 colour, for its pixel format.
   std::vector<uint32_t> palette_;
   uint32_t paletteFormat_ = SDL_PIXELFORMAT_UNKNOWN;
@@ -120,6 +213,7 @@ class SdlDriver final : public Driver {
   uint64_t lastChange_ = 0;
   uint64_t lastShow_ = 0;
   bool everShown_ = false;
+  uint64_t shownAt_ = 0;  // when the window was last shown
   uint64_t showInterval_ = 0;
 
   // Pacing: the performance counter at a change of SDL_GetTicks, which marks the grid of its
@@ -128,6 +222,11 @@ class SdlDriver final : public Driver {
   uint64_t gridAnchor_ = 0;
   bool probeGrid_ = false;
   uint32_t lastPassTick_ = 0;
+  sdl::HostEventWait events_;
+  bool inputSinceWait_ = false;  // input was posted since the last wait: its frame is due
+  uint32_t handedTick_ = 0;      // the count the game was handed last
+  uint32_t changeTick_ = 0;      // the count handed before the latest change of the picture
+  bool everChanged_ = false;
 
   // Figures for TANVEK_STATS (a file written at exit, for benchmarks). While the game is
   // played each step changes the picture, so the gaps between changed frames under 20 ms
@@ -140,22 +239,31 @@ class SdlDriver final : public Driver {
   uint64_t frames_ = 0;
   uint64_t changedFrames_ = 0;
   uint64_t lastChangedAt_ = 0;
+  bool stats_ = false;       // TANVEK_STATS is set: the figures below are wanted
   uint64_t steps_ = 0;       // gaps between changed frames under 20 ms
   uint64_t stepCounts_ = 0;  // their sum
-  uint64_t lateSteps_ = 0;   // those of 7.5 ms or more
+  std::clock_t lastChangedCpu_ = 0;
+  std::clock_t stepCpu_ = 0;  // the process's CPU time over those gaps: its cost while playing
+  uint64_t lateSteps_ = 0;    // those of 7.5 ms or more
   uint64_t screenPresents_ = 0;
   uint64_t renderCounts_ = 0;  // time spent putting frames on the screen
   uint64_t raises_ = 0;
+  int64_t firstFrameNs_ = 0;  // CLOCK_MONOTONIC when the game's first frame was handed over
 };
 
-SdlDriver::SdlDriver(SDL_Window* window, int scale, bool fullscreen, bool replaying)
-    : window_(window),
+SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale,
+                     bool fullscreen, bool replaying)
+    : signals_(std::move(signals)),
+      window_(window),
       windowId_(SDL_GetWindowID(window)),
       scale_(scale),
       startFullscreen_(fullscreen),
       replaying_(replaying),
       countsPerMs_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0),
+      events_(window),
       started_(SDL_GetPerformanceCounter()) {
+  const char* statsPath = std::getenv("TANVEK_STATS");
+  stats_ = statsPath != nullptr && *statsPath != '\0';
   UpdateRefreshInterval();
   // The window is not the foreground window until the window system shows and focuses it.
   SetInputActive(false);
@@ -222,13 +330,42 @@ void SdlDriver::Raise() {
 
 void SdlDriver::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   needRedraw_ = true;
+  if (fullscreen_) {
+    ownFullscreen_ = !sdl::WindowSystemDoesFullscreen(window_);
+    if (!ownFullscreen_) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    // Nobody would resize the window for SDL's request, while SDL would take the window for
+    // the display's size: make it that size, borderless, over the whole display.
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+      fullscreen_ = false;
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    return;
+  }
+  if (!ownFullscreen_) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  ownFullscreen_ = false;
+  SDL_SetWindowBordered(window_, SDL_TRUE);
+  SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
 }
 
 void SdlDriver::Feed(const HostInput& input) {
   // While replaying, the game's input comes from the recording; only closing the window
-  // (its close button, the window manager, SIGINT or SIGTERM) still ends the run.
+  // (its close button, the window manager, SIGHUP, SIGINT or SIGTERM) still ends the run.
   if (replaying_ && input.kind != HostInput::Kind::Close) return;
   FeedInput(input);
 }
@@ -290,6 +427,7 @@ bool SdlDriver::HandleWindowEvent(const SDL_WindowEvent& event) {
       Feed(HostInput{.kind = HostInput::Kind::Close});
       return true;
     case SDL_WINDOWEVENT_SHOWN:
+      if (!shown_) shownAt_ = Now();
       shown_ = true;
       break;
     case SDL_WINDOWEVENT_HIDDEN:
@@ -384,44 +522,90 @@ void SdlDriver::Poll() {
   if (polls_ == 0) firstPoll_ = Now();
   lastPoll_ = Now();
   ++polls_;
+  bool posted = PumpHostEvents();
+  MaybeShow(false);
+  if (!posted && WaitForNextPass()) {
+    // Woken by the window system: take what it has now, in this pass.
+    posted = PumpHostEvents();
+    MaybeShow(false);
+  }
+  if (posted) inputSinceWait_ = true;
+}
+
+bool SdlDriver::PumpHostEvents() {
   bool posted = false;
+  if (const int number = CloseSignals::Take(); number != 0) {
+    Feed(HostInput{.kind = HostInput::Kind::Close, .signalName = SignalName(number)});
+    posted = true;
+  }
+  // One pump, then everything it queued (SDL_PollEvent would pump again for every event).
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (HandleEvent(event)) posted = true;
   }
-  MaybeShow(false);
-  if (!posted) WaitForNextTick();
+  return posted;
 }
 
-void SdlDriver::WaitForNextTick() {
+// Departure: the device's loop spun without pause, drawing the same frame again and again
+// between steps; here a pass comes only when something can change (the next step is due,
+// input came, a millisecond passed while the picture moves), so every step and every input
+// still falls on the tick it would, and the same frames are drawn less often.
+uint32_t SdlDriver::NextPassTick(uint32_t tick) const {
+  // Never two passes in one millisecond, nor one skipped, while anything can happen.
+  const uint32_t next = lastPassTick_ + 1;
+  // A replay is paced by its recording, in millisecond passes; without a way to wake for the
+  // window system's events, a longer sleep would hold input back.
+  if (replaying_ || !events_.CanWait() || inputSinceWait_ || !everChanged_) return next;
+  const uint64_t quiet = Now() - lastChange_;
+  if (quiet >= MsToCounts(kQuietMs)) return tick + kQuietPassMs;
+  // Since the picture changed at changeTick_, the next change comes from input, which wakes
+  // the loop, or from the game's clock: a step, 7 ms after the last, at the earliest.
+  const uint32_t step = changeTick_ + kStepMs;
+  return static_cast<int32_t>(step - next) > 0 ? step : next;
+}
+
+bool SdlDriver::WaitForNextPass() {
   const uint32_t tick = SDL_GetTicks();
-  if (tick - lastPassTick_ > 1) ++skippedTicks_;
-  if (tick == lastPassTick_) {
-    // Sleep to the next boundary of the millisecond grid, a little after it. SDL's count is
-    // not always one more at each boundary (it holds a value for two milliseconds and is one
-    // ahead for part of each second), so only the grid is relied on, not the values.
+  const uint32_t target = NextPassTick(tick);
+  inputSinceWait_ = false;
+  bool woken = false;
+  const auto ahead = static_cast<int32_t>(target - tick);
+  if (ahead > 0) {
+    // Sleep to the grid boundary where the count becomes target, a little after it. SDL's
+    // count is not always one more at each boundary (it holds a value for two milliseconds and
+    // is one ahead for part of each second), so only the grid is relied on, not the values.
     const double period = countsPerMs_;
     const double since = static_cast<double>(Now() - gridAnchor_);
-    double wake = (std::floor(since / period) + 1.0 + 0.02) * period;
+    double wake = (std::floor(since / period) + ahead + 0.02) * period;
     if (probeGrid_) wake -= 0.3 * period;
-    if (wake > since) SleepCounts(wake - since);
-    if (SDL_GetTicks() == tick) {
+    if (wake > since) woken = Sleep(wake - since);
+    if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0) {
       // Not there yet: find the change in short steps and move the grid to it.
-      for (int i = 0; i < 50 && SDL_GetTicks() == tick; ++i) SleepCounts(0.05 * period);
-      if (SDL_GetTicks() != tick) gridAnchor_ = Now();
+      for (int i = 0; i < 50 && !woken && static_cast<int32_t>(SDL_GetTicks() - target) < 0; ++i) {
+        woken = Sleep(0.05 * period);
+      }
+      if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) >= 0) gridAnchor_ = Now();
     }
     probeGrid_ = false;
-    // More than one millisecond gone: the grid may have drifted late; look for it next time.
-    if (SDL_GetTicks() - tick > 1) probeGrid_ = true;
+    // More than one millisecond late: the grid may have drifted; look for it next time.
+    if (!woken && static_cast<int32_t>(SDL_GetTicks() - target) > 0) probeGrid_ = true;
   }
-  lastPassTick_ = SDL_GetTicks();
+  const uint32_t now = SDL_GetTicks();
+  if (!woken && static_cast<int32_t>(now - std::max(target, lastPassTick_ + 1)) > 0) {
+    ++skippedTicks_;
+  }
+  lastPassTick_ = now;
+  return woken;
 }
 
-void SdlDriver::SleepCounts(double counts) const {
+bool SdlDriver::Sleep(double counts) {
   const auto nanoseconds = static_cast<int64_t>(counts / countsPerMs_ * 1e6);
-  if (nanoseconds > 0 && nanoseconds < 2'000'000) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
-  }
+  if (nanoseconds <= 0) return false;
+  if (events_.CanWait()) return events_.Wait(nanoseconds);
+  const timespec duration{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                          static_cast<long>(nanoseconds % 1'000'000'000)};
+  return nanosleep(&duration, nullptr) != 0;  // interrupted by a signal
 }
 
 void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
@@ -443,28 +627,38 @@ void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
   std::memcpy(frame_.data(), pixels, count * sizeof(uint16_t));
   unshown_ = true;
   const uint64_t now = Now();
+  const std::clock_t cpu = stats_ ? std::clock() : 0;
   if (changedFrames_ > 0) {
     const uint64_t gap = now - lastChangedAt_;
     if (gap < MsToCounts(20)) {
       ++steps_;
       stepCounts_ += gap;
+      stepCpu_ += cpu - lastChangedCpu_;
       if (gap >= MsToCounts(7.5)) ++lateSteps_;
     }
   }
+  lastChangedCpu_ = cpu;
   ++changedFrames_;
   lastChangedAt_ = now;
   lastChange_ = now;
+  changeTick_ = handedTick_;
+  everChanged_ = true;
   MaybeShow(true);
 }
 
 void SdlDriver::MaybeShow(bool justChanged) {
   if (!shown_ || (!unshown_ && !needRedraw_)) return;
   const uint64_t now = Now();
+  // A window shown before the game's first frame is painted black only if that frame is slow
+  // to come: painting it first costs the first frame the time of a whole window's update.
+  if (frame_.empty() && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return;
   if (everShown_ && now - lastShow_ < showInterval_) return;
   // A frame that has just changed follows a step, so the next step is a whole 7 ms away;
   // other frames wait until the picture has settled.
   if (unshown_ && !justChanged && now - lastChange_ < MsToCounts(kSettleMs)) return;
   Render();
+  // The black of a window shown before the game's first frame does not hold that frame back.
+  if (frame_.empty()) return;
   lastShow_ = now;
   everShown_ = true;
 }
@@ -474,7 +668,13 @@ void SdlDriver::UpdatePalette(const SDL_PixelFormat* format) {
   palette_.resize(65536);
   for (uint32_t colour = 0; colour < 65536; ++colour) {
     const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
-    palette_[colour] = SDL_MapRGB(format, c.r, c.g, c.b);
+    // What SDL_MapRGB gives for a format without a palette, without a call per colour.
+    palette_[colour] = format->palette != nullptr
+                           ? SDL_MapRGB(format, c.r, c.g, c.b)
+                           : (static_cast<uint32_t>(c.r >> format->Rloss) << format->Rshift) |
+                                 (static_cast<uint32_t>(c.g >> format->Gloss) << format->Gshift) |
+                                 (static_cast<uint32_t>(c.b >> format->Bloss) << format->Bshift) |
+                                 format->Amask;
   }
   paletteFormat_ = format->format;
 }
@@ -494,7 +694,8 @@ bool SdlDriver::DrawPicture(SDL_Surface* surface, const Viewport& viewport,
     uint32_t* origin = static_cast<uint32_t*>(surface->pixels) +
                        static_cast<size_t>(viewport.y) * pitch + viewport.x;
     sdl::ScaleLandscape(picture.data(), previous != nullptr ? previous->data() : nullptr, width,
-                        height, viewport.scale, palette_.data(), origin, pitch);
+                        height, viewport.scale, palette_.data(), origin, pitch, &changed_);
+    partial_ = previous != nullptr;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
   }
@@ -519,12 +720,27 @@ void SdlDriver::Render() {
   const bool freshSurface =
       surface != paintedSurface_ || surface->w != paintedWidth_ || surface->h != paintedHeight_;
   if (freshSurface || frame_.empty()) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // Only the letterbox around the picture, when the picture will cover the rest.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    if (frame_.empty() || viewport.x < 0 || viewport.y < 0) {
+      SDL_FillRect(surface, nullptr, black);
+    } else {
+      const SDL_Rect bands[] = {
+          {0, 0, surface->w, viewport.y},
+          {0, viewport.y + viewport.height, surface->w, surface->h - viewport.y - viewport.height},
+          {0, viewport.y, viewport.x, viewport.height},
+          {viewport.x + viewport.width, viewport.y, surface->w - viewport.x - viewport.width,
+           viewport.height}};
+      for (const SDL_Rect& band : bands) {
+        if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+      }
+    }
     paintedSurface_ = surface;
     paintedWidth_ = surface->w;
     paintedHeight_ = surface->h;
     surfaceHolds_ = false;
   }
+  partial_ = false;
   if (!frame_.empty()) {
     if (unshown_) {
       landscape_.resize(frame_.size());
@@ -537,8 +753,27 @@ void SdlDriver::Render() {
       surfaceHolds_ = DrawPicture(surface, viewport, shownPicture_, nullptr);
     }
   }
-  SDL_UpdateWindowSurface(window_);
+  if (partial_ && !freshSurface && !needRedraw_) {
+    // Only what was drawn goes to the window system.
+    updateRects_.clear();
+    for (const sdl::PictureRect& rect : changed_) {
+      updateRects_.push_back(SDL_Rect{viewport.x + rect.x * viewport.scale,
+                                      viewport.y + rect.y * viewport.scale,
+                                      rect.width * viewport.scale, rect.height * viewport.scale});
+    }
+    if (!updateRects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, updateRects_.data(),
+                                   static_cast<int>(updateRects_.size()));
+    }
+  } else {
+    SDL_UpdateWindowSurface(window_);
+  }
   ++screenPresents_;
+  if (firstFrameNs_ == 0 && stats_ && !frame_.empty()) {
+    timespec shown{};
+    clock_gettime(CLOCK_MONOTONIC, &shown);
+    firstFrameNs_ = static_cast<int64_t>(shown.tv_sec) * 1'000'000'000 + shown.tv_nsec;
+  }
   renderCounts_ += Now() - start;
   unshown_ = false;
   needRedraw_ = false;
@@ -560,16 +795,21 @@ void SdlDriver::WriteStats() const {
   std::fprintf(file, "frames=%llu\nchanged_frames=%llu\n", count(frames_), count(changedFrames_));
   std::fprintf(file, "steps=%llu\nstep_ms_mean=%.3f\nsteps_late=%llu\n", count(steps_),
                steps_ > 0 ? ms(stepCounts_) / static_cast<double>(steps_) : 0.0, count(lateSteps_));
+  std::fprintf(file, "step_ms_total=%.1f\nstep_cpu_ms=%.1f\n", ms(stepCounts_),
+               1000.0 * static_cast<double>(stepCpu_) / CLOCKS_PER_SEC);
   std::fprintf(file, "screen_presents=%llu\nrender_ms=%.1f\nraises=%llu\n", count(screenPresents_),
                ms(renderCounts_), count(raises_));
+  std::fprintf(file, "first_frame_ns=%lld\n", static_cast<long long>(firstFrameNs_));
   std::fclose(file);
 }
 
 }  // namespace
 
 std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string& error) {
-  // SIGINT and SIGTERM become SDL_QUIT, which ends the run as closing the window does.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  // The close signals are ours to catch (SDL would turn only SIGINT and SIGTERM into SDL_QUIT,
+  // which cannot tell them from the close button).
+  auto signals = std::make_unique<CloseSignals>();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display server named and no driver asked for, say so before SDL's probes print
   // their own complaints. (Windows has no display server to name: its desktop is always there.)
@@ -620,7 +860,8 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlDriver>(window, scale, options.fullscreen, !options.replay.empty());
+  return std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen,
+                                     !options.replay.empty());
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
-// Files on a POSIX host: opened so that a FIFO, a device or a planted link can neither hang the
-// game nor make it write where it should not.
-#include "platform/files.h"
-
+// Creating the log on a POSIX host: never through a planted link, never into a FIFO or a device,
+// so that another user of a shared folder can neither hang the game nor make it write where it
+// should not.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,31 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/files.h"
 
 namespace platform {
 
 namespace {
-
-// The last-error code for a failed open(2).
-DWORD OpenError(int error) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ENXIO:  // a socket, or a device without a driver
-    case ENODEV:
-      return ERROR_BAD_FILE_TYPE;
-    default:
-      return ERROR_OPEN_FAILED;
-  }
-}
 
 // Why a file that opened is not one the log writes into.
 const char* NotRegular(mode_t mode) {
@@ -75,31 +54,5 @@ std::FILE* CreateFile(const char* name, std::string& cause) {
 std::FILE* CreateRegularFile(const char* name, std::string& cause) {
   return CreateFile(name, cause);
 }
-
-namespace host {
-
-std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = OpenError(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    error = ERROR_BAD_FILE_TYPE;
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    close(fd);
-    error = ERROR_NOT_ENOUGH_MEMORY;
-    return nullptr;
-  }
-  size = static_cast<int64_t>(st.st_size);
-  return file;
-}
-
-}  // namespace host
 
 }  // namespace platform

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The browser build: Tanvek as WebAssembly with its page, in build-web/, with Debian's
+# Emscripten. build-web/site/ is the page, a folder of static files for any web server.
+#   scripts/web.sh [--port N]   build, then serve the page on 127.0.0.1 (port 8000 unless N;
+#                               0 takes any free one) and print its address
+#   scripts/web.sh --build      build only
+#   scripts/web.sh --test       build, then run the browser build's tests: the golden runs
+#                               replayed by the same module under node, and the page in
+#                               Chromium (playwright-core, from tests/web/package-lock.json)
+# SDL2, libpng and zlib, which Debian does not package for Emscripten, are built from Debian's
+# source packages into build-web/deps/ the first time, and reused after.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+mode=serve
+port=8000
+while (($#)); do
+  case $1 in
+    --build) mode=build; shift ;;
+    --test) mode=test; shift ;;
+    --port) port=${2:?--port needs a number}; shift 2 ;;
+    *) echo "usage: web.sh [--build | --test | --port N]" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh web
+
+# emcc runs node programs that need Debian's node modules.
+export NODE_PATH=/usr/share/nodejs
+jobs=$(nproc)
+build=$ROOT/build-web
+deps=$build/deps
+prefix=$deps/install
+mkdir -p "$deps/src" "$deps/build" "$prefix"
+
+# apt-get source with apt settings of our own: the deb-src entries are the machine's own deb
+# entries, written as deb-src into a file in the build folder; the machine's apt is not touched.
+apt_dir=$deps/apt
+apt_options=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=$(id -un)"
+)
+apt_ready=0
+prepare_apt() {
+  ((apt_ready)) && return 0
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : >"$apt_dir/sources.list"
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $file ]] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >>"$apt_dir/sources.list"
+  done
+  : >"$apt_dir/sources.list.d/machine-deb-src.sources"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] || continue
+    # Each stanza whose Types hold deb, with Types: deb-src.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /Types:([^\n]*[ \t])?deb([ \t\n]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      "$file" >>"$apt_dir/sources.list.d/machine-deb-src.sources"
+  done
+  apt-get "${apt_options[@]}" -qq update
+  apt_ready=1
+}
+
+# Unpacks Debian's source package PACKAGE into build-web/deps/src/ (once) and prints its folder.
+# The newest version is taken; when its files cannot be had (some mirrors carry no sources for
+# updates), the version of each suite in turn.
+source_of() {
+  local package=$1 folder
+  folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
+  if [[ -z $folder ]]; then
+    prepare_apt
+    local suites
+    suites=$(cat "$apt_dir/sources.list" "$apt_dir/sources.list.d/"*.sources 2>/dev/null |
+      awk '/^deb-src /{print $3} /^Suites:/{for (i = 2; i <= NF; i++) print $i}' | sort -u)
+    local got=0 suite
+    for suite in "" $suites; do
+      if (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source "$package${suite:+/$suite}" \
+            >"$deps/src/$package.log" 2>&1); then
+        got=1
+        break
+      fi
+    done
+    if ((!got)); then
+      echo "web.sh: cannot get Debian's source package $package:" >&2
+      cat "$deps/src/$package.log" >&2
+      exit 1
+    fi
+    folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
+  fi
+  echo "$folder"
+}
+
+if [[ ! -f $prefix/lib/libz.a ]]; then
+  echo "web.sh: building zlib for Emscripten"
+  src=$(source_of zlib)
+  rm -rf "$deps/build/zlib" && cp -a "$src" "$deps/build/zlib"
+  (cd "$deps/build/zlib" && emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -j"$jobs" libz.a && emmake make install) >"$deps/build/zlib.log" 2>&1 ||
+    { cat "$deps/build/zlib.log" >&2; exit 1; }
+fi
+if [[ ! -f $prefix/lib/libpng16.a ]]; then
+  echo "web.sh: building libpng for Emscripten"
+  src=$(source_of libpng1.6)
+  (emcmake cmake -S "$src" -B "$deps/build/libpng" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DPNG_SHARED=OFF \
+    -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" &&
+    cmake --build "$deps/build/libpng" -j"$jobs" && cmake --install "$deps/build/libpng") \
+    >"$deps/build/libpng.log" 2>&1 || { cat "$deps/build/libpng.log" >&2; exit 1; }
+fi
+if [[ ! -f $prefix/lib/libSDL2.a ]]; then
+  echo "web.sh: building SDL2 for Emscripten"
+  src=$(source_of libsdl2)
+  # Only what the game takes of SDL here: surfaces and BMP decoding. The page's driver does
+  # the rest without SDL.
+  (emcmake cmake -S "$src" -B "$deps/build/sdl2" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_THREADS=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_OPENGLES=OFF &&
+    cmake --build "$deps/build/sdl2" -j"$jobs" && cmake --install "$deps/build/sdl2") \
+    >"$deps/build/sdl2.log" 2>&1 || { cat "$deps/build/sdl2.log" >&2; exit 1; }
+fi
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
+  -DTANVEK_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DTANVEK_TESTS=OFF -DTANVEK_BENCH=OFF \
+  -DTANVEK_FUZZ=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+
+case $mode in
+  build)
+    echo "web.sh: the page is in build-web/site/"
+    ;;
+  test)
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    # The page's test runs on its own, so that the figures it prints are seen.
+    (cd "$build" && ctest --test-dir web --output-on-failure --no-tests=error -j"$jobs" \
+      -E '^web\.page$')
+    TANVEK_SITE=$build/site TANVEK_NODE_RUNNER=$build/tanvek-node.js \
+      node --test tests/web/page.test.js
+    ;;
+  serve)
+    exec node web/serve.js "$build/site" "$port"
+    ;;
+esac

@@ -1,0 +1,130 @@
+// Waiting for X events: after SDL's pump has read everything the server sent, the connection's
+// socket turns readable when more comes; ppoll waits for that with a timeout in nanoseconds.
+//
+// Asks the X server whether a window manager runs that puts windows in full screen, the way
+// EWMH says to tell: the root window's _NET_SUPPORTING_WM_CHECK names a window whose own
+// _NET_SUPPORTING_WM_CHECK names itself (a property left behind by a window manager that has
+// gone names a window that is gone or says otherwise), and the root window's _NET_SUPPORTED
+// lists _NET_WM_STATE_FULLSCREEN.
+#include "platform/sdl/window_system.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform::sdl {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+bool xError = false;
+int NoteXError(Display* display, XErrorEvent* event) {
+  (void)display;
+  (void)event;
+  xError = true;
+  return 0;
+}
+
+// The window named by window's property (of type WINDOW), or None.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  Window named = None;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &left, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+    named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+bool ListsAtom(Display* display, Window window, Atom property, Atom wanted) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &left, &data) == Success &&
+      type == XA_ATOM && format == 32 && data != nullptr) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+bool X11WindowManagerDoesFullscreen(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  // The window named may be gone: its error must not reach SDL's handler, which ends the
+  // process on errors it does not expect.
+  XSync(display, False);
+  xError = false;
+  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(NoteXError);
+  const Window manager = WindowProperty(display, root, check);
+  const bool alive = manager != None && WindowProperty(display, manager, check) == manager;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return alive && !xError && ListsAtom(display, root, supported, fullscreen);
+}
+
+}  // namespace
+#endif
+
+bool WindowSystemDoesFullscreen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    return X11WindowManagerDoesFullscreen(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+  return true;
+}
+
+HostEventWait::HostEventWait(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      info.info.x11.display != nullptr) {
+    display_ = info.info.x11.display;
+    fd_ = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool HostEventWait::Wait(int64_t nanoseconds) {
+  if (nanoseconds <= 0) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (display_ != nullptr) {
+    auto* display = static_cast<Display*>(display_);
+    // Events Xlib has already read (while waiting for a reply) would not wake the socket.
+    if (XEventsQueued(display, QueuedAlready) > 0) return true;
+    XFlush(display);
+  }
+#endif
+  pollfd connection{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                         static_cast<long>(nanoseconds % 1'000'000'000)};
+  // A signal (a close signal noted by the driver) wakes it as an event does.
+  const int ready = ppoll(&connection, 1, &timeout, nullptr);
+  return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
+}  // namespace platform::sdl

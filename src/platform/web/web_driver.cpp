@@ -1,0 +1,217 @@
+// The browser's driver. The game's main loop never waits, but a page must get control back to
+// draw, to take input and to stay responsive. So Poll, where the loop asks for input with its
+// queue empty, hands control to the page once per animation frame (Asyncify puts the game's
+// stack aside and takes it up again), and between two animation frames lets the loop run one
+// pass for every millisecond the page's clock has moved, handing it those ticks in order. The
+// game sees what it sees on the desktop: each pass a tick one more than the last, a step every
+// 7 ms; only the passes of one animation frame run back to back. Of the frames presented
+// meanwhile, the latest is put on the canvas once per animation frame.
+//
+// The page's side (web_driver.js) turns pointer, key, focus and visibility events into a queue
+// of host inputs in native coordinates, which Poll feeds to the input translator.
+#include "platform/web/web_driver.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/frames.h"
+#include "platform/input.h"
+#include "platform/landscape.h"
+#include "platform/web/page_clock.h"
+
+// The page's side, in web_driver.js.
+extern "C" {
+// Starts listening to the page; false when there is no page (under node) or no canvas.
+int tanvek_web_attach(void);
+void tanvek_web_detach(void);
+// Takes the oldest input into record (kind, x, y, key, flags); false when there is none.
+int tanvek_web_next_input(int32_t* record);
+// The page's clock, milliseconds (performance.now).
+double tanvek_web_now(void);
+// Returns at the page's next animation frame, the page having run in between.
+void tanvek_web_wait_frame(void);
+// Puts width x height pixels (bytes red, green, blue, alpha) on the canvas.
+void tanvek_web_show(const uint8_t* rgba, int width, int height);
+// Tells the page how the game is doing, once per animation frame.
+void tanvek_web_report(int active, double passes, double frames, double changedFrames, double tick,
+                       double busyMs);
+void tanvek_web_raise(void);
+}
+
+namespace platform {
+namespace {
+
+// The queue's input kinds, as web_driver.js numbers them.
+enum InputKind : int32_t {
+  kStylusDown = 0,
+  kStylusUp = 1,
+  kStylusMove = 2,
+  kKeyDown = 3,
+  kKeyUp = 4,
+  kFocusLost = 5,
+  kFocusGained = 6,
+};
+constexpr int32_t kFlagAlt = 1;
+constexpr int32_t kFlagRepeat = 2;
+constexpr int32_t kFlagMinimised = 4;
+
+class WebDriver final : public Driver {
+ public:
+  explicit WebDriver(bool replaying);
+  ~WebDriver() override;
+
+  uint32_t Ticks() override { return clock_.Tick(); }
+  void Poll() override;
+  void PresentFrame(const uint16_t* pixels, int width, int height) override;
+  void Raise() override { tanvek_web_raise(); }
+
+ private:
+  bool TakeInput();
+  void Yield();
+  void Show();
+  uint32_t PageTick() const { return static_cast<uint32_t>(tanvek_web_now() - origin_); }
+
+  bool replaying_;
+  double origin_;
+  PageClock clock_;
+
+  // The latest frame presented, native orientation, and whether the canvas shows it.
+  std::vector<uint16_t> frame_;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  bool unshown_ = false;
+  std::vector<uint16_t> landscape_;
+  std::vector<uint32_t> rgba_;
+  std::vector<uint32_t> palette_;  // RGB565 to the canvas's bytes
+
+  // Figures for the page: passes of the loop, frames presented, frames that differed from the
+  // one before (while playing, one a step), and the time spent outside the page's waits.
+  double passes_ = 0;
+  double frames_ = 0;
+  double changedFrames_ = 0;
+  double busyMs_ = 0;
+  double resumedAt_;
+};
+
+WebDriver::WebDriver(bool replaying)
+    : replaying_(replaying), origin_(tanvek_web_now()), resumedAt_(origin_) {
+  // The page is not the foreground window until it says it has the focus and is visible; it
+  // says so as its first input.
+  SetInputActive(false);
+  palette_.resize(65536);
+  for (uint32_t colour = 0; colour < 65536; ++colour) {
+    const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
+    palette_[colour] = uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16) | 0xFF000000u;
+  }
+}
+
+WebDriver::~WebDriver() {
+  Show();
+  tanvek_web_detach();
+}
+
+bool WebDriver::TakeInput() {
+  bool posted = false;
+  int32_t record[5];
+  while (tanvek_web_next_input(record) != 0) {
+    HostInput input;
+    input.x = record[1];
+    input.y = record[2];
+    input.key = static_cast<uint32_t>(record[3]);
+    input.alt = (record[4] & kFlagAlt) != 0;
+    input.repeat = (record[4] & kFlagRepeat) != 0;
+    input.minimised = (record[4] & kFlagMinimised) != 0;
+    switch (record[0]) {
+      case kStylusDown:
+        input.kind = HostInput::Kind::StylusDown;
+        break;
+      case kStylusUp:
+        input.kind = HostInput::Kind::StylusUp;
+        break;
+      case kStylusMove:
+        input.kind = HostInput::Kind::StylusMove;
+        break;
+      case kKeyDown:
+        input.kind = HostInput::Kind::KeyDown;
+        break;
+      case kKeyUp:
+        input.kind = HostInput::Kind::KeyUp;
+        break;
+      case kFocusLost:
+        input.kind = HostInput::Kind::FocusLost;
+        break;
+      case kFocusGained:
+        input.kind = HostInput::Kind::FocusGained;
+        break;
+      default:
+        continue;
+    }
+    // While replaying, the game's input comes from the recording.
+    if (replaying_) continue;
+    FeedInput(input);
+    posted = true;
+  }
+  return posted;
+}
+
+void WebDriver::Poll() {
+  ++passes_;
+  // Input is taken at the tick it came in, before the clock moves on (as headless).
+  if (TakeInput()) return;
+  while (clock_.CaughtUp()) {
+    Yield();
+    if (TakeInput()) return;
+  }
+  clock_.Advance();
+}
+
+void WebDriver::Yield() {
+  Show();
+  const double now = tanvek_web_now();
+  busyMs_ += now - resumedAt_;
+  tanvek_web_report(InputActive() ? 1 : 0, passes_, frames_, changedFrames_, clock_.Tick(),
+                    busyMs_);
+  tanvek_web_wait_frame();
+  resumedAt_ = tanvek_web_now();
+  clock_.PageAt(PageTick());
+}
+
+void WebDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
+  ++frames_;
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (width == frameWidth_ && height == frameHeight_ &&
+      std::memcmp(frame_.data(), pixels, count * sizeof(uint16_t)) == 0) {
+    return;
+  }
+  frame_.assign(pixels, pixels + count);
+  frameWidth_ = width;
+  frameHeight_ = height;
+  unshown_ = true;
+  ++changedFrames_;
+}
+
+void WebDriver::Show() {
+  if (!unshown_) return;
+  unshown_ = false;
+  landscape_.resize(frame_.size());
+  rgba_.resize(frame_.size());
+  RotateToLandscape(frame_.data(), frameWidth_, frameHeight_, landscape_.data());
+  for (size_t i = 0; i < landscape_.size(); ++i) rgba_[i] = palette_[landscape_[i]];
+  tanvek_web_show(reinterpret_cast<const uint8_t*>(rgba_.data()), frameHeight_, frameWidth_);
+}
+
+}  // namespace
+
+std::unique_ptr<Driver> CreateWebDriver(const HostOptions& options, std::string& error) {
+  if (tanvek_web_attach() == 0) {
+    error = "no page to draw in";
+    return nullptr;
+  }
+  return std::make_unique<WebDriver>(!options.replay.empty());
+}
+
+}  // namespace platform

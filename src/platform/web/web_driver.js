@@ -1,0 +1,238 @@
+// The page's side of the browser's driver (web_driver.cpp): the canvas the frames go to, and
+// the page's events as a queue of host inputs in the screen's native coordinates.
+//
+// The canvas is Module.canvas, 320 x 240 pixels: the landscape picture, one canvas pixel a
+// screen pixel, scaled by the page. Pointer input is taken on Module.tanvekStage (by default
+// the canvas's parent), so that a press anywhere on the stage counts, at the nearest screen
+// pixel, as a press in the letterbox of the desktop's window does.
+mergeInto(LibraryManager.library, {
+  $TanvekWeb: {
+    queue: [],
+    listeners: [],
+    canvas: null,
+    context: null,
+    stylus: null,  // the pointer that holds the stylus down
+    focused: false,
+    visible: false,
+    active: false,
+
+    // Input kinds and flags, as web_driver.cpp numbers them.
+    kinds: {down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6},
+    alt: 1,
+    repeat: 2,
+    minimised: 4,
+
+    push: function(kind, x, y, key, flags) {
+      TanvekWeb.queue.push([kind, x | 0, y | 0, key | 0, flags | 0]);
+    },
+
+    listen: function(target, type, handler, options) {
+      target.addEventListener(type, handler, options);
+      TanvekWeb.listeners.push([target, type, handler, options]);
+    },
+
+    // A position on the page to the native pixel under it: the picture is the native screen
+    // turned a quarter turn counterclockwise, landscape (X, Y) showing native (239 - Y, X).
+    toNative: function(event) {
+      var canvas = TanvekWeb.canvas;
+      var box = canvas.getBoundingClientRect();
+      var width = canvas.width;
+      var height = canvas.height;
+      var x = box.width > 0 ? Math.floor((event.clientX - box.left) * width / box.width) : 0;
+      var y = box.height > 0 ? Math.floor((event.clientY - box.top) * height / box.height) : 0;
+      x = Math.min(Math.max(x, 0), width - 1);
+      y = Math.min(Math.max(y, 0), height - 1);
+      return [height - 1 - y, x];
+    },
+
+    pointer: function(kind, event) {
+      var point = TanvekWeb.toNative(event);
+      TanvekWeb.push(kind, point[0], point[1], 0, 0);
+    },
+
+    // The game is the foreground window while the page has the focus and can be seen.
+    updateActivation: function() {
+      var active = TanvekWeb.focused && TanvekWeb.visible;
+      if (active == TanvekWeb.active) return;
+      TanvekWeb.active = active;
+      if (active) {
+        TanvekWeb.push(TanvekWeb.kinds.focusGained, 0, 0, 0, 0);
+      } else {
+        // Losing the focus lifts a held stylus (the translator posts the release).
+        TanvekWeb.stylus = null;
+        TanvekWeb.push(TanvekWeb.kinds.focusLost, 0, 0, 0,
+                       TanvekWeb.visible ? 0 : TanvekWeb.minimised);
+      }
+    },
+
+    // The virtual-key code of a key event: browsers give the platform's own codes for the
+    // keys of a keyboard in keyCode; numbers outside 1 to 254 (none, or a key the platform has
+    // no code for) become 0xFF, "no key".
+    virtualKey: function(event) {
+      var code = event.keyCode | 0;
+      return code >= 1 && code <= 254 ? code : 0xFF;
+    },
+
+    attach: function() {
+      var canvas = Module['canvas'];
+      if (typeof document === 'undefined' || !canvas || !canvas.getContext) return false;
+      var context = canvas.getContext('2d', {alpha: false});
+      if (!context) return false;
+      TanvekWeb.canvas = canvas;
+      TanvekWeb.context = context;
+      var stage = Module['tanvekStage'] || canvas.parentElement || document.body;
+      var kinds = TanvekWeb.kinds;
+
+      TanvekWeb.listen(stage, 'pointerdown', function(event) {
+        if (TanvekWeb.stylus !== null) return;
+        if (event.pointerType == 'mouse' && event.button != 0) return;
+        TanvekWeb.stylus = event.pointerId;
+        if (stage.setPointerCapture) {
+          try {
+            stage.setPointerCapture(event.pointerId);
+          } catch (e) {
+            // A pointer that is already gone: its release follows anyway.
+          }
+        }
+        TanvekWeb.pointer(kinds.down, event);
+        event.preventDefault();
+      });
+      TanvekWeb.listen(stage, 'pointermove', function(event) {
+        if (event.pointerId !== TanvekWeb.stylus) return;
+        TanvekWeb.pointer(kinds.move, event);
+      });
+      var release = function(event) {
+        if (event.pointerId !== TanvekWeb.stylus) return;
+        TanvekWeb.stylus = null;
+        TanvekWeb.pointer(kinds.up, event);
+      };
+      TanvekWeb.listen(stage, 'pointerup', release);
+      TanvekWeb.listen(stage, 'pointercancel', release);
+      TanvekWeb.listen(stage, 'lostpointercapture', release);
+      // Touch is taken as pointer events; the page must neither scroll nor zoom, nor offer a
+      // menu on a long press.
+      var still = function(event) {
+        event.preventDefault();
+      };
+      TanvekWeb.listen(stage, 'touchstart', still, {passive: false});
+      TanvekWeb.listen(stage, 'touchmove', still, {passive: false});
+      TanvekWeb.listen(stage, 'contextmenu', still);
+
+      var key = function(kind, event) {
+        var flags = (event.altKey ? TanvekWeb.alt : 0) | (event.repeat ? TanvekWeb.repeat : 0);
+        TanvekWeb.push(kind, 0, 0, TanvekWeb.virtualKey(event), flags);
+        // Keys that would scroll the page or move the focus away are the game's.
+        if (!event.ctrlKey && !event.metaKey &&
+            [' ', 'Tab', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+             'PageUp', 'PageDown', 'Home', 'End', 'Enter'].indexOf(event.key) >= 0) {
+          event.preventDefault();
+        }
+      };
+      TanvekWeb.listen(window, 'keydown', function(event) {
+        // Alt+Enter switches the page to full screen and back, as it does the window.
+        if (event.altKey && event.key == 'Enter' && !event.repeat) {
+          if (document.fullscreenElement) {
+            document.exitFullscreen().catch(function() {});
+          } else if (stage.requestFullscreen) {
+            stage.requestFullscreen().catch(function() {});
+          }
+        }
+        key(kinds.keyDown, event);
+      });
+      TanvekWeb.listen(window, 'keyup', function(event) {
+        key(kinds.keyUp, event);
+      });
+
+      TanvekWeb.listen(window, 'focus', function() {
+        TanvekWeb.focused = true;
+        TanvekWeb.updateActivation();
+      });
+      TanvekWeb.listen(window, 'blur', function() {
+        TanvekWeb.focused = false;
+        TanvekWeb.updateActivation();
+      });
+      TanvekWeb.listen(document, 'visibilitychange', function() {
+        TanvekWeb.visible = document.visibilityState == 'visible';
+        TanvekWeb.updateActivation();
+      });
+      TanvekWeb.focused = document.hasFocus();
+      TanvekWeb.visible = document.visibilityState == 'visible';
+      TanvekWeb.updateActivation();
+      return true;
+    },
+
+    detach: function() {
+      TanvekWeb.listeners.forEach(function(entry) {
+        entry[0].removeEventListener(entry[1], entry[2], entry[3]);
+      });
+      TanvekWeb.listeners = [];
+      TanvekWeb.queue = [];
+    },
+  },
+
+  tanvek_web_attach__deps: ['$TanvekWeb'],
+  tanvek_web_attach: function() {
+    return TanvekWeb.attach() ? 1 : 0;
+  },
+
+  tanvek_web_detach__deps: ['$TanvekWeb'],
+  tanvek_web_detach: function() {
+    TanvekWeb.detach();
+  },
+
+  tanvek_web_next_input__deps: ['$TanvekWeb'],
+  tanvek_web_next_input: function(record) {
+    var input = TanvekWeb.queue.shift();
+    if (!input) return 0;
+    for (var i = 0; i < 5; i++) HEAP32[(record >> 2) + i] = input[i];
+    return 1;
+  },
+
+  tanvek_web_now: function() {
+    return performance.now();
+  },
+
+  tanvek_web_wait_frame__deps: ['$Asyncify'],
+  tanvek_web_wait_frame: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      requestAnimationFrame(function() {
+        try {
+          wakeUp();
+        } catch (e) {
+          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
+          // game's stack runs from this callback); anything else is a real error.
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      });
+    });
+  },
+
+  tanvek_web_show__deps: ['$TanvekWeb'],
+  tanvek_web_show: function(rgba, width, height) {
+    var canvas = TanvekWeb.canvas;
+    if (!canvas) return;
+    if (canvas.width != width || canvas.height != height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    TanvekWeb.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  },
+
+  tanvek_web_report: function(active, passes, frames, changedFrames, tick, busyMs) {
+    var status = {
+      active: active != 0,
+      passes: passes,
+      frames: frames,
+      changedFrames: changedFrames,
+      tick: tick,
+      busyMs: busyMs,
+    };
+    Module['tanvekStatus'] = status;
+    if (Module['onTanvekStatus']) Module['onTanvekStatus'](status);
+  },
+
+  tanvek_web_raise: function() {
+    if (typeof window !== 'undefined' && window.focus) window.focus();
+  },
+});

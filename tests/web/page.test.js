@@ -1,0 +1,685 @@
+// The page in a real Chromium (the system's, driven by playwright-core): it loads from a local
+// server, shows the menu as the player must see it, takes the mouse and touch as the stylus,
+// keeps the game's pace, pauses when it loses the focus or is hidden, ends with an offer to
+// play again, says why it cannot run, and leaves the console clean. Prints the figures: page
+// load to first frame, steps per second and CPU over 10 s of play, the size of the page.
+//   TANVEK_SITE=build-web/site TANVEK_NODE_RUNNER=build-web/tanvek-node.js node --test page.test.js
+// TANVEK_CHROMIUM names the browser (default: /usr/lib/chromium/chromium, else chromium on
+// PATH; Debian's /usr/bin/chromium is a wrapper script that playwright cannot drive).
+'use strict';
+
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {test} = require('node:test');
+const zlib = require('node:zlib');
+
+const {chromium} = require('playwright-core');
+
+const {decodePng} = require('./png.js');
+const {serve} = require(path.join(__dirname, '..', '..', 'web', 'serve.js'));
+
+const SITE = process.env.TANVEK_SITE;
+const RUNNER = process.env.TANVEK_NODE_RUNNER;
+const WIDTH = 320;  // the landscape picture
+const HEIGHT = 240;
+const PLAY_MS = 10000;
+
+// Native positions of the menu's buttons, and their landscape pixels: (X, Y) = (y, 239 - x).
+const NEW_GAME = {x: 155, y: 165};
+const QUIT = {x: 85, y: 165};
+const toLandscape = (native) => ({X: native.y, Y: HEIGHT - 1 - native.x});
+
+function findChromium() {
+  if (process.env.TANVEK_CHROMIUM) return process.env.TANVEK_CHROMIUM;
+  if (fs.existsSync('/usr/lib/chromium/chromium')) return '/usr/lib/chromium/chromium';
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('no Chromium found (install Debian\'s chromium, or set TANVEK_CHROMIUM)');
+}
+
+// The menu as the game draws it, from the same module under node.
+function referenceMenu(scratch) {
+  const script = path.join(scratch, 'menu.txt');
+  const picture = path.join(scratch, 'menu.png');
+  fs.writeFileSync(script, `50 screenshot ${picture}\n60 close\n`);
+  const run = childProcess.spawnSync(
+      process.execPath, ['--no-experimental-fetch', RUNNER, '--headless', '--script', script],
+      {cwd: scratch, encoding: 'utf8'});
+  assert.equal(run.status, 0, 'the reference run failed: ' + run.stderr);
+  return decodePng(fs.readFileSync(picture));
+}
+
+// CPU time (user + system, in seconds) of each of the browser's processes (this process's
+// children and theirs), with its kind (browser, renderer, gpu-process, ...).
+function chromiumCpu() {
+  const tick = 100;  // USER_HZ on Linux
+  const all = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      const cpu = (Number(fields[11]) + Number(fields[12])) / tick;
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      const kind = (/--type=([a-z-]+)/.exec(command) || [null, 'browser'])[1];
+      all.set(Number(entry), {parent, cpu, kind});
+    } catch (e) {
+      // A process that ended meanwhile.
+    }
+  }
+  const ours = new Map();
+  const add = (pid) => {
+    ours.set(pid, all.get(pid));
+    for (const [child, info] of all) {
+      if (info.parent === pid) add(child);
+    }
+  };
+  for (const [pid, info] of all) {
+    if (info.parent === process.pid) add(pid);
+  }
+  return ours;
+}
+
+// The share of a core each kind of process used between two readings, in per cent, counting
+// the processes there at both.
+function cpuShares(before, after, seconds) {
+  const shares = {};
+  for (const [pid, info] of after) {
+    const earlier = before.get(pid);
+    if (!earlier) continue;
+    shares[info.kind] = (shares[info.kind] || 0) + (info.cpu - earlier.cpu) / seconds * 100;
+  }
+  return shares;
+}
+
+// In the page: what the player sees on the canvas, read back from it.
+function installProbe(colours) {
+  const canvas = document.getElementById('screen');
+  const W = canvas.width;
+  const H = canvas.height;
+  // The canvas is copied onto one of the probe's own, which is made for reading back.
+  const copy = document.createElement('canvas');
+  copy.width = W;
+  copy.height = H;
+  const context = copy.getContext('2d', {willReadFrequently: true});
+  const read = () => {
+    context.drawImage(canvas, 0, 0);
+    return context.getImageData(0, 0, W, H).data;
+  };
+  const same = (d, i, r, g, b) => d[i] === r && d[i + 1] === g && d[i + 2] === b;
+  const probe = Object.assign({green: [99, 255, 99]}, colours);
+
+  // How far the floor's rock moved left between two pictures (the bottom 35 rows are rock
+  // whatever the cave does, and nothing else is ever drawn there): the shift s for which the
+  // new picture at X shows what the old one showed at X + s, or -1 when none fits.
+  probe.shift = function(before, after) {
+    for (let s = 0; s <= 40; s++) {
+      let fits = true;
+      for (let y = H - 35; y < H && fits; y++) {
+        for (let x = 0; x + s < W; x++) {
+          const a = (y * W + x) * 4;
+          const b = (y * W + x + s) * 4;
+          if (after[a] !== before[b] || after[a + 1] !== before[b + 1] ||
+              after[a + 2] !== before[b + 2]) {
+            fits = false;
+            break;
+          }
+        }
+      }
+      if (fits) return s;
+    }
+    return -1;
+  };
+
+  // Watches every animation frame: the scroll, in steps, and the time it took.
+  probe.watch = function() {
+    probe.watching = {frames: 0, steps: 0, movingMs: 0, unmatched: 0, stills: 0};
+    let last = read();
+    let lastTime = performance.now();
+    const frame = (time) => {
+      if (!probe.watching) return;
+      const now = read();
+      const s = probe.shift(last, now);
+      const w = probe.watching;
+      w.frames += 1;
+      if (s > 0) {
+        w.steps += s;
+        w.movingMs += time - lastTime;
+        w.stills = 0;
+      } else if (s === 0) {
+        w.stills += 1;
+      } else {
+        w.unmatched += 1;
+      }
+      last = now;
+      lastTime = time;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  };
+  probe.unwatch = function() {
+    const w = probe.watching;
+    probe.watching = null;
+    return w;
+  };
+
+  // Where the game stands, from the picture: the menu's button showing, the helicopter's rows,
+  // and whether holding the stylus would steer it toward the middle of the way ahead.
+  probe.look = function() {
+    const d = read();
+    const at = (x, y) => (y * W + x) * 4;
+    const isSky = (x, y) => same(d, at(x, y), ...probe.sky);
+    const isGreen = (x, y) => same(d, at(x, y), ...probe.green);
+    const menu = probe.buttons.every((b) => same(d, at(b.X, b.Y), ...probe.grey));
+    // The open sky in column x: from the ceiling's edge down to the floor's.
+    const open = (x) => {
+      let top = 0;
+      while (top < H && !isSky(x, top)) top++;
+      let bottom = H - 1;
+      while (bottom > top && !isSky(x, bottom)) bottom--;
+      return [top, bottom];
+    };
+    let heliTop = H;
+    let heliBottom = -1;
+    for (const x of [6, 14, 22, 30, 38]) {
+      const [top, bottom] = open(x);
+      for (let y = top; y <= bottom; y++) {
+        if (!isSky(x, y) && !isGreen(x, y)) {
+          heliTop = Math.min(heliTop, y);
+          heliBottom = Math.max(heliBottom, y);
+        }
+      }
+    }
+    let wayTop = 0;
+    let wayBottom = H - 1;
+    let greenTop = H;
+    let greenBottom = -1;
+    for (let x = 50; x < 130; x += 2) {
+      const [top, bottom] = open(x);
+      wayTop = Math.max(wayTop, top);
+      wayBottom = Math.min(wayBottom, bottom);
+      for (let y = top; y <= bottom; y++) {
+        if (isGreen(x, y)) {
+          greenTop = Math.min(greenTop, y);
+          greenBottom = Math.max(greenBottom, y);
+        }
+      }
+    }
+    if (greenBottom >= 0) {
+      if (greenTop - wayTop > wayBottom - greenBottom) {
+        wayBottom = greenTop - 1;
+      } else {
+        wayTop = greenBottom + 1;
+      }
+    }
+    const heli = heliBottom >= 0 ? (heliTop + heliBottom) / 2 : null;
+    return {menu, heliTop, heliBottom, hold: heli !== null && heli > (wayTop + wayBottom) / 2};
+  };
+  window.tanvekProbe = probe;
+}
+
+async function nextFrames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), count);
+}
+
+async function waitState(page, state) {
+  await page.waitForFunction((s) => document.body.getAttribute('data-state') === s, state,
+                             {timeout: 30000});
+}
+
+async function canvasBox(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {
+      left: box.left,
+      top: box.top,
+      width: box.width,
+      height: box.height,
+      ratio: window.devicePixelRatio,
+      innerWidth: window.innerWidth,
+      innerHeight: window.innerHeight,
+      scale: Number(canvas.getAttribute('data-scale')),
+    };
+  });
+}
+
+// The page position of a native pixel's centre.
+function pagePoint(box, native) {
+  const {X, Y} = toLandscape(native);
+  return {x: box.left + (X + 0.5) * box.width / WIDTH, y: box.top + (Y + 0.5) * box.height / HEIGHT};
+}
+
+// The screenshot's picture of the canvas, one landscape pixel at a time; null where a pixel's
+// block of screen pixels is not all of one colour.
+async function pictureOnScreen(page, box) {
+  const shot = decodePng(await page.screenshot());
+  const k = box.scale;
+  const left = Math.round(box.left * box.ratio);
+  const top = Math.round(box.top * box.ratio);
+  return {
+    shot,
+    left,
+    top,
+    at(X, Y) {
+      const first = shot.pixel(left + X * k, top + Y * k);
+      for (let dy = 0; dy < k; dy++) {
+        for (let dx = 0; dx < k; dx++) {
+          const p = shot.pixel(left + X * k + dx, top + Y * k + dy);
+          if (p[0] !== first[0] || p[1] !== first[1] || p[2] !== first[2]) return null;
+        }
+      }
+      return first;
+    },
+  };
+}
+
+function differences(picture, reference) {
+  let count = 0;
+  let first = null;
+  for (let Y = 0; Y < HEIGHT; Y++) {
+    for (let X = 0; X < WIDTH; X++) {
+      const got = picture.at(X, Y);
+      const want = reference.pixel(X, Y);
+      if (!got || got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
+        if (!first) first = {X, Y, got, want};
+        count++;
+      }
+    }
+  }
+  return {count, first};
+}
+
+// Flies with the probe's pilot until the helicopter crashes (the menu shows) or ms have gone.
+async function fly(page, ms) {
+  let held = false;
+  const started = Date.now();
+  let crashed = false;
+  let looks = 0;
+  while (Date.now() - started < ms) {
+    const look = await page.evaluate(() => new Promise((resolve) => {
+      requestAnimationFrame(() => resolve(window.tanvekProbe.look()));
+    }));
+    looks++;
+    if (look.menu && looks > 3) {
+      crashed = true;
+      break;
+    }
+    if (look.hold !== held) {
+      held = look.hold;
+      await (held ? page.mouse.down() : page.mouse.up());
+    }
+  }
+  if (held) await page.mouse.up();
+  return {crashed, ms: Date.now() - started};
+}
+
+test('the page in Chromium', {timeout: 240000}, async (t) => {
+  assert.ok(SITE && RUNNER, 'TANVEK_SITE and TANVEK_NODE_RUNNER must be set');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tanvek-page-'));
+  const reference = referenceMenu(scratch);
+  // The colours the probe reads the game's state by: the sky, and the buttons' grey at a point
+  // of each.
+  const newGame = toLandscape(NEW_GAME);
+  const quit = toLandscape(QUIT);
+  const buttons = [{X: newGame.X - 40, Y: newGame.Y + 10}, {X: quit.X - 40, Y: quit.Y + 10}];
+  const colours = {
+    sky: reference.pixel(10, 120),
+    grey: reference.pixel(buttons[0].X, buttons[0].Y),
+    buttons,
+  };
+  const server = await serve(SITE);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const isRoot = process.getuid && process.getuid() === 0;
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    // Chromium's sandbox will not start as root.
+    chromiumSandbox: !isRoot,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  t.after(async () => {
+    await browser.close();
+    server.close();
+    fs.rmSync(scratch, {recursive: true, force: true});
+  });
+  const context = await browser.newContext({viewport: {width: 1100, height: 800}, hasTouch: true});
+  const page = await context.newPage();
+  const troubles = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') {
+      troubles.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on('pageerror', (error) => troubles.push('page error: ' + error.message));
+  page.on('requestfailed', (request) => troubles.push('request failed: ' + request.url()));
+  page.on('response', (response) => {
+    if (response.status() >= 400) troubles.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  const logLines = [];
+  page.on('console', (message) => {
+    if (message.text().startsWith('log.txt: ')) logLines.push(message.text());
+  });
+  const loadStarted = Date.now();
+  await page.goto(url);
+  await waitState(page, 'running');
+  // Focus as a real window has it, not as playwright fakes it for every page.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setFocusEmulationEnabled', {enabled: false});
+  const loadMs = Date.now() - loadStarted;
+  const firstFrameMs = await page.evaluate(() => window.tanvekPage.firstFrameMs);
+  await page.evaluate(installProbe, colours);
+
+  await t.test('the menu, as the player sees it: centred, at a whole scale, pixel for pixel',
+               async () => {
+    const box = await canvasBox(page);
+    assert.equal(box.scale, 3, 'the largest whole scale for 1100 x 800');
+    assert.equal(box.width * box.ratio, WIDTH * 3);
+    assert.equal(box.height * box.ratio, HEIGHT * 3);
+    assert.equal(box.left, (box.innerWidth - box.width) / 2, 'centred across');
+    assert.equal(box.top, (box.innerHeight - box.height) / 2, 'centred down');
+    const picture = await pictureOnScreen(page, box);
+    const sky = picture.at(10, 120);
+    assert.deepEqual(sky, colours.sky, 'the sky');
+    assert.ok(sky[2] > 200 && sky[0] < 150 && sky[1] < 150, 'the sky is blue: ' + sky);
+    const grey = picture.at(buttons[0].X, buttons[0].Y);
+    // Grey as RGB565 widens it: green has a bit more.
+    assert.ok(grey && grey[0] === grey[2] && Math.abs(grey[1] - grey[0]) <= 4 && grey[0] > 60 &&
+              grey[0] < 200, '"New Game" is a grey button: ' + grey);
+    assert.deepEqual(picture.at(buttons[1].X, buttons[1].Y), grey, '"Quit" is the same grey');
+    for (const [X, Y] of [[5, 5], [300, 20], [5, 235], [300, 230]]) {
+      const rock = picture.at(X, Y);
+      assert.ok(rock && !(rock[0] === sky[0] && rock[1] === sky[1] && rock[2] === sky[2]),
+                `rock at the walls (${X}, ${Y})`);
+    }
+    const letterbox = picture.shot.pixel(picture.left - 3, picture.top + 100);
+    assert.deepEqual(letterbox, [0, 0, 0], 'black around the picture');
+    const diff = differences(picture, reference);
+    assert.equal(diff.count, 0, 'pixels unlike the game\'s own menu, first ' +
+                 JSON.stringify(diff.first));
+  });
+
+  await t.test('a resized window gets the largest whole scale that fits', async () => {
+    await page.setViewportSize({width: 700, height: 500});
+    await nextFrames(page, 2);
+    let box = await canvasBox(page);
+    assert.equal(box.scale, 2);
+    assert.equal(box.width, 640);
+    assert.equal(box.left, 30);
+    assert.equal(box.top, 10);
+    await page.setViewportSize({width: 1100, height: 800});
+    await nextFrames(page, 2);
+    box = await canvasBox(page);
+    assert.equal(box.scale, 3);
+  });
+
+  await t.test('on a screen of 1.5 device pixels to the CSS pixel, whole screen pixels',
+               async () => {
+    const dense = await browser.newContext({viewport: {width: 1100, height: 800},
+                                            deviceScaleFactor: 1.5});
+    const other = await dense.newPage();
+    await other.goto(url);
+    await waitState(other, 'running');
+    const box = await canvasBox(other);
+    // 1650 x 1200 screen pixels: 5 for each of the picture's.
+    assert.equal(box.scale, 5);
+    // (Layout keeps sizes in 64ths of a CSS pixel: 1066.67 is 1066 42/64.)
+    assert.ok(Math.abs(box.width * box.ratio - WIDTH * 5) < 0.05);
+    const diff = differences(await pictureOnScreen(other, box), reference);
+    assert.equal(diff.count, 0, 'pixels unlike the game\'s own menu, first ' +
+                 JSON.stringify(diff.first));
+    await dense.close();
+  });
+
+  let play = null;
+  await t.test('"New Game", hold and release: the scene moves; 10 s of play', async () => {
+    const box = await canvasBox(page);
+    const press = pagePoint(box, NEW_GAME);
+    await page.mouse.move(press.x, press.y);
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await page.mouse.down();
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 20);
+    const held = await page.evaluate(() => window.tanvekProbe.look());
+    await page.mouse.up();
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 40);
+    const released = await page.evaluate(() => window.tanvekProbe.look());
+    assert.ok(!held.menu && !released.menu, 'the menu went away');
+    assert.ok(released.heliTop > held.heliTop, 'the helicopter sank after the release');
+
+    // Ten seconds of flight by the pilot, a new game after each crash.
+    const statusBefore = await page.evaluate(() => ({
+      status: window.tanvekPage.status,
+      now: performance.now(),
+    }));
+    const cpuBefore = chromiumCpu();
+    const wallBefore = Date.now();
+    let flown = 0;
+    let crashes = 0;
+    while (flown < PLAY_MS) {
+      const flight = await fly(page, PLAY_MS - flown);
+      flown += flight.ms;
+      if (flight.crashed) {
+        crashes++;
+        await page.mouse.click(press.x, press.y);
+      }
+    }
+    const wallMs = Date.now() - wallBefore;
+    const cpuAfter = chromiumCpu();
+    const statusAfter = await page.evaluate(() => ({
+      status: window.tanvekPage.status,
+      now: performance.now(),
+    }));
+    const watched = await page.evaluate(() => window.tanvekProbe.unwatch());
+    assert.ok(watched.steps > 100, 'the scene moved: ' + JSON.stringify(watched));
+    const pageMs = statusAfter.now - statusBefore.now;
+    const cpu = cpuShares(cpuBefore, cpuAfter, wallMs / 1000);
+    play = {
+      stepsPerSecond: watched.steps / (watched.movingMs / 1000),
+      steps: watched.steps,
+      movingMs: watched.movingMs,
+      frames: watched.frames,
+      unmatched: watched.unmatched,
+      crashes,
+      ticksPerSecond: (statusAfter.status.tick - statusBefore.status.tick) / (pageMs / 1000),
+      passesPerSecond: (statusAfter.status.passes - statusBefore.status.passes) / (pageMs / 1000),
+      busy: (statusAfter.status.busyMs - statusBefore.status.busyMs) / pageMs * 100,
+      cpu,
+    };
+  });
+
+  await t.test('losing the focus, or being hidden, pauses the game', async () => {
+    // A flight, then another page in front.
+    const box = await canvasBox(page);
+    const press = pagePoint(box, NEW_GAME);
+    const look = await page.evaluate(() => window.tanvekProbe.look());
+    if (look.menu) await page.mouse.click(press.x, press.y);
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 5);
+    const other = await context.newPage();
+    await other.bringToFront();
+    await waitState(page, 'paused');
+    const tickPaused = await page.evaluate(() => window.tanvekPage.status.tick);
+    await page.evaluate(() => window.tanvekProbe.unwatch());
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await nextFrames(page, 20);
+    let still = await page.evaluate(() => window.tanvekProbe.unwatch());
+    assert.equal(still.steps, 0, 'no step while another page has the focus');
+    assert.ok(await page.evaluate((t0) => window.tanvekPage.status.tick > t0, tickPaused),
+              'the clock went on');
+    await page.bringToFront();
+    await other.close();
+    await waitState(page, 'running');
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps > 0);
+    await page.evaluate(() => window.tanvekProbe.unwatch());
+
+    // Hidden (headless Chromium has no tab strip to hide a page with: the page is told so).
+    const setVisibility = (state) => page.evaluate((s) => {
+      Object.defineProperty(document, 'visibilityState', {value: s, configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+    await setVisibility('hidden');
+    await waitState(page, 'paused');
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await nextFrames(page, 20);
+    still = await page.evaluate(() => window.tanvekProbe.unwatch());
+    assert.equal(still.steps, 0, 'no step while hidden');
+    await setVisibility('visible');
+    await waitState(page, 'running');
+  });
+
+  await t.test('a touch works as the mouse: "New Game", hold to climb, release', async () => {
+    // Wait for the crash and the menu.
+    await page.mouse.up();
+    await page.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+    const box = await canvasBox(page);
+    const point = pagePoint(box, NEW_GAME);
+    await cdp.send('Input.dispatchTouchEvent',
+                   {type: 'touchStart', touchPoints: [{x: point.x, y: point.y, id: 1}]});
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 10);
+    const early = await page.evaluate(() => window.tanvekProbe.look());
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 30);
+    const later = await page.evaluate(() => window.tanvekProbe.look());
+    assert.ok(!early.menu, 'the touch started a game');
+    assert.ok(later.heliTop < early.heliTop, 'the helicopter climbed while touched');
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 50);
+    const released = await page.evaluate(() => window.tanvekProbe.look());
+    await page.evaluate(() => window.tanvekProbe.unwatch());
+    assert.ok(released.heliTop > later.heliTop, 'it sank after the touch ended');
+    const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY,
+                                                window.visualViewport.scale]);
+    assert.deepEqual(scrolled, [0, 0, 1], 'the page neither scrolled nor zoomed');
+  });
+
+  await t.test('"Quit" shows the end and "Play again" starts a fresh game', async () => {
+    await page.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+    const box = await canvasBox(page);
+    const quit = pagePoint(box, QUIT);
+    await page.mouse.click(quit.x, quit.y);
+    await waitState(page, 'ended');
+    assert.match(await page.textContent('#message'), /ended/);
+    assert.ok(await page.isVisible('#again'), '"Play again" is offered');
+    const picture = await pictureOnScreen(page, box);
+    const centre = picture.shot.pixel(picture.left + 10 * 3, picture.top + 120 * 3);
+    assert.ok(centre[0] + centre[1] + centre[2] > 0, 'the last picture stays, not a black canvas');
+    await page.click('#again');
+    await waitState(page, 'running');
+    await nextFrames(page, 3);
+    const diff = differences(await pictureOnScreen(page, box), reference);
+    assert.equal(diff.count, 0, 'the fresh game shows the menu again');
+
+    // Any key ends it too, and the page offers another game.
+    await page.keyboard.press('KeyA');
+    await waitState(page, 'ended');
+    await page.keyboard.press('Enter');  // "Play again" has the focus
+    await waitState(page, 'running');
+    assert.equal(await page.evaluate(() => window.tanvekPage.games), 3);
+  });
+
+  await t.test('the log went to the console, and nothing else was said there', async () => {
+    assert.ok(logLines.includes('log.txt: Main loop stopped'), 'the log: ' + logLines.join(' | '));
+    assert.deepEqual(troubles, []);
+  });
+
+  await t.test('a game recorded in the page replays under node to the same frames', async () => {
+    const recorded = await browser.newContext({viewport: {width: 1100, height: 800}});
+    const other = await recorded.newPage();
+    await other.goto(url + '?record&hashes');
+    await waitState(other, 'running');
+    await other.evaluate(installProbe, colours);
+    const box = await canvasBox(other);
+    const press = pagePoint(box, NEW_GAME);
+    await other.mouse.move(press.x, press.y);
+    await other.evaluate(() => window.tanvekProbe.watch());
+    await other.mouse.down();
+    await other.waitForFunction(() => window.tanvekProbe.watching.steps >= 15);
+    await other.mouse.up();
+    await other.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+    await other.evaluate(() => window.tanvekProbe.unwatch());
+    const stop = pagePoint(box, QUIT);
+    await other.mouse.click(stop.x, stop.y);
+    await waitState(other, 'ended');
+    assert.ok(await other.isVisible('#save'), 'the recording is offered for saving');
+    const files = await other.evaluate(() => ({
+      recording: window.tanvekPage.recording,
+      frameHashes: window.tanvekPage.frameHashes,
+    }));
+    await recorded.close();
+    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 1\n'));
+    assert.ok(files.frameHashes && files.frameHashes.split('\n').length > 100);
+    const folder = path.join(scratch, 'replay');
+    fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, 'run.rec'), files.recording);
+    const run = childProcess.spawnSync(
+        process.execPath,
+        ['--no-experimental-fetch', RUNNER, '--headless', '--replay', 'run.rec', '--frame-hashes',
+         'frames.txt'],
+        {cwd: folder, encoding: 'utf8'});
+    assert.equal(run.status, 0, 'the replay: ' + run.stderr);
+    const replayed = fs.readFileSync(path.join(folder, 'frames.txt'), 'utf8');
+    assert.equal(replayed.split('\n').length, files.frameHashes.split('\n').length,
+                 'as many frames');
+    assert.ok(replayed === files.frameHashes, 'the same frames, at the same ticks');
+  });
+
+  await t.test('a clear message where a picture cannot be loaded, or WebAssembly is missing',
+               async () => {
+    const failing = await browser.newPage();
+    await failing.route('**/grass.bmp', (route) => route.fulfill({status: 404, body: 'gone'}));
+    await failing.goto(url);
+    await waitState(failing, 'failed');
+    assert.match(await failing.textContent('#message'), /grass\.bmp could not be loaded \(HTTP 404/);
+    await failing.close();
+
+    const broken = await browser.newPage();
+    await broken.route('**/font.bmp', (route) => route.fulfill({status: 200, body: 'BM nonsense'}));
+    await broken.goto(url);
+    await waitState(broken, 'failed');
+    assert.match(await broken.textContent('#message'), /could not start/);
+    await broken.close();
+
+    const old = await browser.newPage();
+    await old.addInitScript(() => {
+      delete window.WebAssembly;
+    });
+    await old.goto(url);
+    await waitState(old, 'failed');
+    assert.match(await old.textContent('#message'), /cannot run WebAssembly/);
+    await old.close();
+  });
+
+  // The figures.
+  const sizes = [];
+  let plain = 0;
+  let packed = 0;
+  for (const name of fs.readdirSync(SITE).sort()) {
+    const data = fs.readFileSync(path.join(SITE, name));
+    const gzip = zlib.gzipSync(data, {level: 9}).length;
+    sizes.push(`${name} ${data.length} (${gzip} gzip)`);
+    plain += data.length;
+    packed += gzip;
+  }
+  console.log(`page files: ${plain} bytes, ${packed} gzip: ${sizes.join(', ')}`);
+  console.log(`page load to first frame: ${firstFrameMs.toFixed(0)} ms by the page's clock ` +
+              `(${loadMs} ms from navigation to the first frame reported)`);
+  if (play) {
+    const cpu = Object.entries(play.cpu).map(([k, v]) => `${k} ${v.toFixed(0)} %`).join(', ');
+    console.log(`10 s of play: ${play.stepsPerSecond.toFixed(1)} steps per second from the ` +
+                `walls' scroll (${play.steps} steps in ${(play.movingMs / 1000).toFixed(2)} s ` +
+                `of flight, ${play.crashes} crashes, ${play.unmatched} of ${play.frames} frames ` +
+                `not matched); game clock ${play.ticksPerSecond.toFixed(0)} ticks and ` +
+                `${play.passesPerSecond.toFixed(0)} passes per second; the game busy ` +
+                `${play.busy.toFixed(0)} % of the page's time; CPU: ${cpu}`);
+  }
+});
