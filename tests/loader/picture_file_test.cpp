@@ -232,12 +232,12 @@ TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
 // child is capped just above what it uses; the sanitizers' own reservations do not fit under
 // such a cap, so this runs in the normal build only.
 TEST_F(PictureFileTest, OutOfMemoryIsReported) {
-  constexpr int kCapDoesNotBind = 250;
 #ifdef TANVEK_PICTURE_ASAN
   GTEST_SKIP() << "an address-space cap does not work under AddressSanitizer";
 #elif defined(_WIN32)
   GTEST_SKIP() << "the address-space cap is POSIX's (setrlimit)";
 #else
+  constexpr int kCapDoesNotBind = 250;
   const std::string big = Write("big.bmp", Picture(2048, 2048));
   const int result = InChild([&] {
     std::FILE* maps = std::fopen("/proc/self/statm", "r");
