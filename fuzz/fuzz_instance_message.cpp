@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/host.h"
 #include "platform/driver.h"
+#include "platform/host/posix/instance_serving.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, playing and testing Tanvek need, when missing.
 #   scripts/deps.sh [TARGET...]
 # Each TARGET (aarch64, armhf) adds its cross compiler, qemu-user and the target's own
-# libraries, from Debian's multiarch packages; web adds what the browser build needs.
+# libraries, from Debian's multiarch packages; web adds what the browser build needs; mingw adds
+# the mingw-w64 cross compiler, Wine, and what scripts/mingw-deps.sh needs to fetch and build the
+# target's libraries.
 set -euo pipefail
 
 packages=(
@@ -27,6 +29,10 @@ for target in "$@"; do
       ;;
     aarch64) arch=arm64 triplet=aarch64-linux-gnu ;;
     armhf) arch=armhf triplet=arm-linux-gnueabihf ;;
+    mingw)
+      packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip)
+      continue
+      ;;
     *) echo "deps.sh: unknown target $target" >&2; exit 2 ;;
   esac
   foreign+=("$arch")

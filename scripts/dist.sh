@@ -2,15 +2,17 @@
 # Makes the downloadable artefacts in dist/ (ignored by git), one archive a target:
 #   dist/tanvek-linux-aarch64.tar.gz  64-bit ARM Linux
 #   dist/tanvek-linux-armhf.tar.gz    32-bit ARM Linux (hard float)
+#   dist/tanvek-windows-x86_64.zip    Windows on x86-64 (one .exe, no DLLs)
 # Each unpacks into one folder with the game, its four pictures beside it, the licence files
-# and a README.txt. Every archive is checked by starting the game from its unpacked copy.
+# and a README.txt. Every archive is checked by starting the game from its unpacked copy (the
+# Windows one under Wine).
 #   scripts/dist.sh [TARGET...]   (default: every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 targets=("$@")
-((${#targets[@]})) || targets=(aarch64 armhf)
+((${#targets[@]})) || targets=(aarch64 armhf windows)
 
 DIST=$ROOT/dist
 STAGE=$DIST/stage
@@ -43,7 +45,8 @@ stage_common() {
   local rule=${title//?/=}
   awk -v name="$system" -v rule="$rule" -v commit="$commit" -v needs="${needs%$'\n'}" '
     { gsub(/@SYSTEM@/, name); gsub(/@RULE@/, rule); gsub(/@COMMIT@/, commit)
-      if ($0 == "@NEEDS@") print needs; else print }' scripts/dist-readme.txt >"$dir/README.txt"
+      if ($0 == "@NEEDS@") print needs; else print }' "${README_TEMPLATE:-scripts/dist-readme.txt}" \
+    >"$dir/README.txt"
 }
 
 # A reproducible .tar.gz of folder $STAGE/$1 as $DIST/$1.tar.gz.
@@ -61,8 +64,10 @@ check_unpacked() {
   shift 2
   local dir top
   dir=$(mktemp -d "${TMPDIR:-/tmp}/tanvek-dist.XXXXXX")
-  tar -C "$dir" -xzf "$archive"
-  top=$dir/$(basename "$archive" .tar.gz)
+  case $archive in
+    *.zip) python3 -m zipfile -e "$archive" "$dir" && top=$dir/$(basename "$archive" .zip) ;;
+    *) tar -C "$dir" -xzf "$archive" && top=$dir/$(basename "$archive" .tar.gz) ;;
+  esac
   printf '100 down 155 165\n400 up 155 165\n600 close\n' >"$dir/script.txt"
   # A private runtime folder: a game running elsewhere holds the usual one.
   mkdir -m 700 "$dir/runtime"
@@ -100,11 +105,60 @@ package_linux() {
   check_unpacked "$DIST/$name.tar.gz" tanvek "$emulator"
 }
 
+# A reproducible .zip of folder $STAGE/$1 as $DIST/$1.zip: entries sorted, dated at the
+# commit's time, with no extra attributes.
+pack_zip() {
+  local name=$1
+  rm -f "$DIST/$name.zip"
+  python3 - "$STAGE" "$name" "$DIST/$name.zip" "$SOURCE_DATE_EPOCH" <<'PY'
+import os, sys, time, zipfile
+stage, name, out, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+date = time.gmtime(max(epoch, 315532800))[:6]  # zip dates start in 1980
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for root, dirs, files in os.walk(os.path.join(stage, name)):
+        dirs.sort()
+        for file in sorted(files):
+            path = os.path.join(root, file)
+            entry = zipfile.ZipInfo(os.path.relpath(path, stage), date)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            entry.external_attr = 0o644 << 16
+            with open(path, "rb") as f:
+                archive.writestr(entry, f.read())
+PY
+}
+
+package_windows() {
+  scripts/windows.sh --build-only
+  local name=tanvek-windows-x86_64
+  local dir=$STAGE/$name
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$dir/tanvek.exe" build-mingw/tanvek.exe
+  local src=build-mingw/deps/src
+  install -m 644 "$(find "$src/libsdl2" -maxdepth 2 -name LICENSE.txt | head -1)" "$dir/SDL2-LICENSE.txt"
+  install -m 644 "$(find "$src/libpng1.6" -maxdepth 2 -name LICENSE | head -1)" "$dir/libpng-LICENSE.txt"
+  install -m 644 "$(find "$src/zlib" -maxdepth 2 -name LICENSE | head -1)" "$dir/zlib-LICENSE.txt"
+  install -m 644 /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64-COPYRIGHT.txt"
+  README_TEMPLATE=scripts/dist-readme-windows.txt stage_common "$dir" "Windows (x86-64)" \
+    "Windows 10 or 11 on x86-64 (64-bit Intel or AMD); nothing else to install: SDL 2," \
+    "libpng, zlib and the C and C++ runtimes are inside tanvek.exe."
+  # Windows' own editors expect CR LF line ends in a text file.
+  local text
+  for text in "$dir"/*.txt; do
+    sed -i 's/\r$//; s/$/\r/' "$text"
+  done
+  pack_zip "$name"
+  check_unpacked "$DIST/$name.zip" tanvek.exe "$ROOT/tests/windows/wine.sh" "$ROOT/build-mingw/wine"
+  # Wine's services end with the check.
+  WINEPREFIX=$ROOT/build-mingw/wine wineserver -k 2>/dev/null || true
+}
+
 mkdir -p "$DIST"
 for target in "${targets[@]}"; do
   case $target in
     aarch64 | armhf) package_linux "$target" ;;
-    *) echo "dist.sh: unknown target $target (known: aarch64 armhf)" >&2; exit 2 ;;
+    windows) package_windows ;;
+    *) echo "dist.sh: unknown target $target (known: aarch64 armhf windows)" >&2; exit 2 ;;
   esac
 done
 rm -rf "$STAGE"

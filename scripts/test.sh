@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds Tanvek twice, normally (GCC) and with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
-# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user), the
-# browser build's tests (scripts/web.sh --test); last, builds the Debian package and tests it
-# installed.
+# same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user), for
+# Windows (scripts/windows.sh: mingw-w64, under Wine) and the browser build's tests
+# (scripts/web.sh --test); last, builds the Debian package and tests it installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cross_targets=(aarch64 armhf)
+windows=1
 web=1
 case ${1:-} in
   "") ;;
-  --native) cross_targets=() web=0 ;;
+  --native) cross_targets=() windows=0 web=0 ;;
   *) echo "usage: test.sh [--native]" >&2; exit 2 ;;
 esac
 
@@ -34,6 +35,9 @@ cmake --build build-asan -j"$jobs"
 for target in "${cross_targets[@]}"; do
   scripts/cross.sh "$target"
 done
+if ((windows)); then
+  scripts/windows.sh
+fi
 
 # The browser build: the golden runs under node, the page in Chromium (scripts/web.sh).
 if ((web)); then

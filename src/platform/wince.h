@@ -6,8 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// Calling conventions: none apart on the targets we build for. (A Windows compiler's own
+// headers, reached through a library's, may have defined them already, to the same effect.)
+#ifndef WINAPI
 #define WINAPI
+#endif
+#ifndef CALLBACK
 #define CALLBACK
+#endif
 
 // Wide (16-bit) text literals.
 #define TEXT(s) u##s

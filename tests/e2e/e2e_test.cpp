@@ -3,8 +3,10 @@
 // checked by its log, its exit code and screenshots, and replayed for identical frames.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +18,9 @@
 
 #include "png_reader.h"
 #include "sandbox.h"
+#ifdef _WIN32
+#include "../windows/run_in.h"
+#endif
 
 namespace {
 
@@ -48,6 +53,9 @@ constexpr const char* kScript =
 
 // Runs exe with args in dir (its working folder, where log.txt lands) with a private runtime
 // folder; standard error goes to dir/stderr.txt. The exit code, or -1 if it did not exit.
+#ifdef _WIN32
+using windows_test::RunIn;
+#else
 int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args) {
   const pid_t child = fork();
   if (child == 0) {
@@ -68,6 +76,7 @@ int RunIn(const fs::path& dir, const std::string& exe, const std::vector<std::st
   if (child < 0 || waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 // A landscape screenshot: 320 wide, 240 tall. Native (x, y) shows at column y, row 239 - x.
 class Screenshot {
@@ -206,13 +215,13 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   const fs::path dir = root() / "program";
   fs::create_directory(dir);
   const fs::path exe = fs::path(TANVEK_EXE);
-  fs::copy_file(exe, dir / "tanvek");
+  fs::copy_file(exe, dir / exe.filename());
   for (const char* picture : {"heli.bmp", "grass.bmp", "explosion.bmp"}) {
     fs::copy_file(exe.parent_path() / picture, dir / picture);
   }
   std::ofstream(dir / "script.txt") << "100 down 155 165\n";
   const int exitCode =
-      RunIn(dir, (dir / "tanvek").string(), {"--headless", "--script", "script.txt"});
+      RunIn(dir, (dir / exe.filename()).string(), {"--headless", "--script", "script.txt"});
   EXPECT_EQ(exitCode, 0);
   const std::string report = "Cannot load font.bmp: not found\n";
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);

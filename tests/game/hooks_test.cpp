@@ -1,9 +1,11 @@
 // The handlers and the entry point, on the real platform core with the headless driver: start-up
 // and its picture checks, frames, stylus and keys.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,32 @@
 
 namespace game_test {
 namespace {
+
+// What a test plants in a picture's place, where the host has it; false where it has not.
+#ifdef _WIN32
+// No FIFOs, links to devices, or modes that keep the owner out on Windows; a start there cannot
+// wait on a file, so it needs no alarm.
+bool MakeFifo(const fs::path&) { return false; }
+bool LinkToDevice(const fs::path&) { return false; }
+bool MakeUnreadable(const fs::path&) { return false; }
+void Alarm(unsigned) {}
+// The peak memory of the process is not read here (-1).
+long PeakKilobytes() { return -1; }
+#else
+bool MakeFifo(const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }
+bool LinkToDevice(const fs::path& p) {
+  fs::create_symlink("/dev/zero", p);
+  return true;
+}
+// Root reads whatever the mode says.
+bool MakeUnreadable(const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; }
+void Alarm(unsigned seconds) { alarm(seconds); }
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+#endif
 
 class HooksTest : public GameTest {
  protected:
@@ -346,14 +374,8 @@ TEST_F(HooksTest, FaultReportNamesTheCause) {
       {"a folder", "grass.bmp", [](const fs::path& p) { return fs::create_directory(p); },
        "not a regular file"},
       // Before this was refused, reading the FIFO waited for a writer for ever.
-      {"a FIFO", "font.bmp", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; },
-       "not a regular file"},
-      {"a link to a device", "explosion.bmp",
-       [](const fs::path& p) {
-         fs::create_symlink("/dev/zero", p);
-         return true;
-       },
-       "not a regular file"},
+      {"a FIFO", "font.bmp", MakeFifo, "not a regular file"},
+      {"a link to a device", "explosion.bmp", LinkToDevice, "not a regular file"},
       {"a file for a folder", "heli.bmp",
        [this](const fs::path& p) {
          fs::rename(p, root() / "moved.bmp");
@@ -361,10 +383,7 @@ TEST_F(HooksTest, FaultReportNamesTheCause) {
          return true;
        },
        "not found"},
-      // Root reads whatever the mode says.
-      {"unreadable", "heli.bmp",
-       [](const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; },
-       "permission denied"},
+      {"unreadable", "heli.bmp", MakeUnreadable, "permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,11 +400,11 @@ TEST_F(HooksTest, FaultReportNamesTheCause) {
       std::printf("skipped: %s cannot be made here\n", c.what);
       continue;
     }
-    alarm(20);  // a start that waits for ever ends the test instead of hanging it
+    Alarm(20);  // a start that waits for ever ends the test instead of hanging it
     StartReports(std::string("Cannot load ") +
                  (std::string(c.what) == "a file for a folder" ? "heli.bmp" : c.file) + ": " +
                  c.cause + "\n");
-    alarm(0);
+    Alarm(0);
   }
 }
 
@@ -412,12 +431,11 @@ TEST_F(HooksTest, HugeDeclaredPictureIsRefusedBeforeDecoding) {
     WritePictures(pictures());
     ASSERT_TRUE(
         bmp::WriteFile((pictures() / c.file).string(), bmp::EncodeRunLength(c.bits, 4096, 4096)));
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    const long before = PeakKilobytes();
     StartReports(c.report);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+    if (before >= 0) {
+      EXPECT_LT(PeakKilobytes() - before, 32 * 1024) << "kilobytes more at the peak";
+    }
   }
 }
 

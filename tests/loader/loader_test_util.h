@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "../support/posix_compat.h"
+
 #include "platform/core/paths.h"
 
 namespace loader_test {

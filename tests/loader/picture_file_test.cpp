@@ -1,13 +1,15 @@
 // Opening a picture: only a regular file is read, without waiting on a FIFO or a device; each
 // refusal leaves a last-error code that names its cause; and the declared size can be read
 // from the headers before anything is decoded.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,19 @@ namespace fs = std::filesystem;
 using loader_test::TempDir;
 using loader_test::Wide;
 
+#ifdef _WIN32
+// Nothing a Windows file name stands for makes the open wait: body runs in this process.
+int InChild(const std::function<int()>& body) { return body(); }
+
+// What a case plants, where the host has it: no FIFOs on Windows, and the user running the
+// tests reads every file of theirs.
+bool MakeFifo(const std::string&) { return false; }
+bool RunsAsRoot() { return false; }
+constexpr bool kUnreadableFiles = false;
+// The device that reads as nothing, and one that reads as endless zeros where there is one.
+const char kNullDevice[] = "NUL";
+const char kZeroDevice[] = "NUL";
+#else
 constexpr int kHung = -1000;
 
 // Runs body in a child process and gives its exit code, minus the signal that ended it, or
@@ -53,11 +68,22 @@ int InChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+bool RunsAsRoot() { return geteuid() == 0; }
+constexpr bool kUnreadableFiles = true;
+const char kNullDevice[] = "/dev/null";
+const char kZeroDevice[] = "/dev/zero";
+#endif
+
 // The last-error code SHLoadDIBitmap leaves for path (0 when it decodes the file), found in a
 // child process, optionally as the unprivileged user "nobody".
 int LoadError(const std::string& path, bool asNobody = false) {
   return InChild([&] {
+#ifndef _WIN32
     if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) return 250;
+#else
+    if (asNobody) return 250;
+#endif
     HBITMAP bitmap = SHLoadDIBitmap(Wide(path).c_str());
     if (bitmap == nullptr) return static_cast<int>(GetLastError());
     DeleteObject(bitmap);
@@ -84,30 +110,39 @@ class PictureFileTest : public ::testing::Test {
 
 TEST_F(PictureFileTest, EachRefusalNamesItsCause) {
   const std::string good = Write("good.bmp", Picture(4, 3));
-  fs::create_symlink(good, dir.File("link.bmp"));
+  std::error_code linkError;  // Windows lets only some users make links
+  fs::create_symlink(good, dir.File("link.bmp"), linkError);
   fs::create_directory(dir.File("folder.bmp"));
-  ASSERT_EQ(mkfifo(dir.File("fifo.bmp").c_str(), 0600), 0);
+  const bool fifo = MakeFifo(dir.File("fifo.bmp"));
   const std::string locked = Write("locked.bmp", Picture(4, 3));
+#ifndef _WIN32
+  ASSERT_TRUE(fifo);
   chmod(locked.c_str(), 0);
+#endif
   struct Case {
     const char* what;
     std::string path;
     int error;
     bool asNobody = false;
+    bool there = true;  // false: cannot be set up here (skipped)
   };
   const Case cases[] = {
       {"a picture", good, 0},
-      {"a link to a picture", dir.File("link.bmp"), 0},
+      {"a link to a picture", dir.File("link.bmp"), 0, false, !linkError},
       {"no such file", dir.File("absent.bmp"), ERROR_FILE_NOT_FOUND},
       {"a file for a folder", good + "/inside.bmp", ERROR_PATH_NOT_FOUND},
       {"a folder", dir.File("folder.bmp"), ERROR_BAD_FILE_TYPE},
-      {"a FIFO nobody writes", dir.File("fifo.bmp"), ERROR_BAD_FILE_TYPE},
-      {"a device", "/dev/zero", ERROR_BAD_FILE_TYPE},
+      {"a FIFO nobody writes", dir.File("fifo.bmp"), ERROR_BAD_FILE_TYPE, false, fifo},
+      {"a device", kZeroDevice, ERROR_BAD_FILE_TYPE},
       // Root reads whatever the mode says; the unprivileged user cannot even reach the folder.
-      {"unreadable", locked, ERROR_ACCESS_DENIED, geteuid() == 0},
+      {"unreadable", locked, ERROR_ACCESS_DENIED, RunsAsRoot(), kUnreadableFiles},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.there) {
+      std::printf("skipped: %s cannot be made here\n", c.what);
+      continue;
+    }
     EXPECT_EQ(LoadError(c.path, c.asNobody), c.error);
   }
 }
@@ -154,7 +189,10 @@ TEST_F(PictureFileTest, DeclaredSizeIsReadWithoutDecoding) {
 
 TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
   fs::create_directory(dir.File("folder.bmp"));
-  ASSERT_EQ(mkfifo(dir.File("fifo.bmp").c_str(), 0600), 0);
+  const bool fifo = MakeFifo(dir.File("fifo.bmp"));
+#ifndef _WIN32
+  ASSERT_TRUE(fifo);
+#endif
   std::vector<uint8_t> zeroWidth = Picture(4, 3);
   zeroWidth[18] = 0;
   const std::string text = "P3\n1 1\n255\n1 2 3\n";
@@ -162,12 +200,13 @@ TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
     const char* what;
     std::string path;
     DWORD error;
+    bool there = true;  // false: cannot be set up here (skipped)
   };
   const Case cases[] = {
       {"no such file", dir.File("absent.bmp"), ERROR_FILE_NOT_FOUND},
       {"a folder", dir.File("folder.bmp"), ERROR_BAD_FILE_TYPE},
-      {"a FIFO", dir.File("fifo.bmp"), ERROR_BAD_FILE_TYPE},
-      {"a device", "/dev/null", ERROR_BAD_FILE_TYPE},
+      {"a FIFO", dir.File("fifo.bmp"), ERROR_BAD_FILE_TYPE, fifo},
+      {"a device", kNullDevice, ERROR_BAD_FILE_TYPE},
       {"not a bitmap", Write("text.bmp", std::vector<uint8_t>(text.begin(), text.end())),
        ERROR_BAD_FORMAT},
       {"zero width", Write("zero.bmp", zeroWidth), ERROR_BAD_FORMAT},
@@ -175,6 +214,10 @@ TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.there) {
+      std::printf("skipped: %s cannot be made here\n", c.what);
+      continue;
+    }
     const int result = InChild([&] {
       LONG width = -1;
       LONG height = -1;
@@ -191,6 +234,8 @@ TEST_F(PictureFileTest, ProbeRefusesAsTheDecoderWould) {
 TEST_F(PictureFileTest, OutOfMemoryIsReported) {
 #ifdef TANVEK_PICTURE_ASAN
   GTEST_SKIP() << "an address-space cap does not work under AddressSanitizer";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "the address-space cap is POSIX's (setrlimit)";
 #else
   constexpr int kCapDoesNotBind = 250;
   const std::string big = Write("big.bmp", Picture(2048, 2048));

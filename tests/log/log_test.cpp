@@ -1,12 +1,14 @@
 #include "log/log.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -112,6 +114,32 @@ struct ChildRun {
   std::string stderrText;
 };
 
+#ifdef _WIN32
+// Nothing a Windows file name stands for makes the open wait, so body runs in this process, its
+// standard error captured.
+ChildRun InChild(const std::function<void()>& body) {
+  testing::internal::CaptureStderr();
+  body();
+  ChildRun run;
+  run.exited = true;
+  run.stderrText = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+// A run that found no log has said so, once for the process; an open that succeeds lets the
+// next run say it again, as a fresh process would.
+void StartAfresh() {
+  fs::remove_all("log.txt");
+  LogText("");
+  CloseLog();
+}
+
+// What a case plants, where the host has it; false where it has not.
+bool MakeFifo() { return false; }
+int OpenReader() { return -1; }
+bool MakeNullDevice() { return false; }
+bool NothingRead(int) { return true; }
+#else
 // Runs body in a child process whose standard error goes to a file, so that a call that would
 // block for ever ends the child by its alarm instead of hanging the test.
 ChildRun InChild(const std::function<void()>& body) {
@@ -135,6 +163,29 @@ ChildRun InChild(const std::function<void()>& body) {
   return run;
 }
 
+// Each run is a process of its own.
+void StartAfresh() {}
+
+bool MakeFifo() { return mkfifo("log.txt", 0600) == 0; }
+int OpenReader() { return open("log.txt", O_RDONLY | O_NONBLOCK); }
+// As /dev/null.
+bool MakeNullDevice() { return mknod("log.txt", S_IFCHR | 0600, makedev(1, 3)) == 0; }
+// Whether the reader of a FIFO finds nothing written into it; closes it.
+bool NothingRead(int reader) {
+  char buffer[16];
+  const bool nothing = read(reader, buffer, sizeof buffer) <= 0;
+  close(reader);
+  return nothing;
+}
+#endif
+
+// A symbolic link, where this user may make one (Windows lets only some users); false otherwise.
+bool MakeLink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+}
+
 size_t Lines(const std::string& text) {
   size_t count = 0;
   for (char c : text) count += c == '\n';
@@ -156,31 +207,25 @@ TEST_F(LogTest, OnlyARegularFileIsWritten) {
       {"a link to a file",
        [&] {
          std::ofstream(victim) << "the player's data";
-         fs::create_symlink(victim, "log.txt");
-         return true;
+         return MakeLink(victim, "log.txt");
        },
        "symbolic link"},
-      {"a dangling link",
-       [&] {
-         fs::create_symlink(sandbox_.root() / "nowhere", "log.txt");
-         return true;
-       },
+      {"a dangling link", [&] { return MakeLink(sandbox_.root() / "nowhere", "log.txt"); },
        "symbolic link"},
-      {"a FIFO nobody reads", [] { return mkfifo("log.txt", 0600) == 0; }, "not a regular file"},
+      {"a FIFO nobody reads", MakeFifo, "not a regular file"},
       {"a FIFO with a reader",
        [&] {
-         if (mkfifo("log.txt", 0600) != 0) return false;
-         reader = open("log.txt", O_RDONLY | O_NONBLOCK);
+         if (!MakeFifo()) return false;
+         reader = OpenReader();
          return reader >= 0;
        },
        "FIFO"},
       {"a folder", [] { return fs::create_directory("log.txt"); }, "folder"},
-      {"a device",
-       [] { return mknod("log.txt", S_IFCHR | 0600, makedev(1, 3)) == 0; },  // as /dev/null
-       "device"},
+      {"a device", MakeNullDevice, "device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    StartAfresh();
     fs::remove_all("log.txt");
     fs::remove(victim);
     fs::remove(sandbox_.root() / "nowhere");
@@ -203,9 +248,7 @@ TEST_F(LogTest, OnlyARegularFileIsWritten) {
     }
     EXPECT_FALSE(fs::exists(sandbox_.root() / "nowhere"));
     if (reader >= 0) {
-      char buffer[16];
-      EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "the log was written into the FIFO";
-      close(reader);
+      EXPECT_TRUE(NothingRead(reader)) << "the log was written into the FIFO";
       reader = -1;
     }
   }
@@ -227,6 +270,9 @@ TEST_F(LogTest, WrittenTextsSurviveAKill) {
   EXPECT_EQ(ReadLog(), "Init-7");
   CloseLog();
 
+#ifdef _WIN32
+  GTEST_SKIP() << "a process killed in the middle is a POSIX child here";
+#else
   const ChildRun run = InChild([] {
     LogText("InitOpening display...\n");
     LogInt(240);
@@ -234,6 +280,7 @@ TEST_F(LogTest, WrittenTextsSurviveAKill) {
   });
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(ReadLog(), "InitOpening display...\n240");
+#endif
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ TEST(Paths, SeparatorsTurnBetweenHostAndPlatform) {
 
 class ModulePathTest : public CoreTest {};
 
+// This test program's path as the host spells it, known without GetModuleFileNameW.
+std::string ThisProgram() {
+#ifdef _WIN32
+  // The C runtime's own record of it, '/' between folders.
+  std::string path = _pgmptr;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+#else
+  return std::filesystem::canonical("/proc/self/exe").string();
+#endif
+}
+
 TEST_F(ModulePathTest, RealPathWithBackslashes) {
   WCHAR buffer[4096];
   const DWORD length = GetModuleFileNameW(nullptr, buffer, 4096);
@@ -75,7 +89,7 @@ TEST_F(ModulePathTest, RealPathWithBackslashes) {
   ASSERT_LT(length, 4096u);
   EXPECT_EQ(buffer[length], 0);
   EXPECT_EQ(std::u16string(buffer).find(u'/'), std::u16string::npos);
-  EXPECT_EQ(platform::HostPath(buffer), std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(platform::HostPath(buffer), ThisProgram());
   // The instance handle that main passes to WinMain names the executable too.
   WCHAR again[4096];
   EXPECT_EQ(GetModuleFileNameW(platform::ProcessInstance(), again, 4096), length);
@@ -118,12 +132,15 @@ TEST_F(ModulePathTest, NonAsciiPathSurvives) {
   EXPECT_EQ(std::u16string(buffer), u"\\tmp\\caf\u00E9\\\U0001F600\\game");
   platform::ResetCore();
   GetModuleFileNameW(nullptr, buffer, 255);
-  EXPECT_EQ(platform::HostPath(buffer), std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(platform::HostPath(buffer), ThisProgram());
 }
 
 // The real thing: a program copied into a folder with accented and non-BMP characters reports
 // that folder.
 TEST_F(ModulePathTest, ExecutableInANonAsciiFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the probe is a POSIX program; tests/windows plays the game from such a folder";
+#else
   TempDir dir;
   const std::filesystem::path folder = dir.path() / "d\xC3\xA9j\xC3\xA0 \xF0\x9F\x9A\x81";
   std::filesystem::create_directory(folder);
@@ -138,6 +155,7 @@ TEST_F(ModulePathTest, ExecutableInANonAsciiFolder) {
   }
   EXPECT_EQ(line, expected);
   EXPECT_EQ(child.Wait(), 0);
+#endif
 }
 
 }  // namespace

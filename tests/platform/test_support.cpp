@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.string().c_str(), 1);
   unsetenv("TANVEK_RUNTIME_BASE");
   const int result = RUN_ALL_TESTS();
   std::error_code ignored;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
-#include "process.h"
 #include "temp_dir.h"
 
 namespace platform_test {

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "posix_compat.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ class Sandbox {
     if (error) ok_ = false;
     if (!ok_) return;
     fs::current_path(cwd(), error);
-    ok_ = !error && setenv("XDG_RUNTIME_DIR", run().c_str(), 1) == 0;
+    ok_ = !error && setenv("XDG_RUNTIME_DIR", run().string().c_str(), 1) == 0;
   }
   ~Sandbox() {
     std::error_code error;

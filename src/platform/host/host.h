@@ -63,13 +63,6 @@ bool RaiseRemoteInstance();
 // driver; called from PeekMessageW, never waits.
 void PollInstanceEndpoints();
 
-// A connected peer of our own user, whose request is read and answered from now on (each one
-// accepted comes through here); closed at once while too many are waiting.
-void AdoptConnection(int fd);
-// Reads what the waiting peers have sent, answers each whole request and closes the peers that
-// are done, have said too much, or have waited too long.
-void ServeConnections();
-
 // Lets go of every claim, as a process that ends would (ResetCore, for tests).
 void ResetInstances();
 

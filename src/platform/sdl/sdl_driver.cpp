@@ -60,15 +60,23 @@ constexpr uint32_t kQuietPassMs = 16;
 // its default, an immediate end with a core dump: it is the user's way (Ctrl+\) to stop a game
 // that no longer polls and to get a picture of where it hung, which a polite close could give
 // neither; the next start takes over the socket it leaves.
+#ifdef SIGHUP
 constexpr int kCloseSignals[] = {SIGHUP, SIGINT, SIGTERM};
+#else
+// Windows has no SIGHUP; its C runtime raises SIGINT for Ctrl+C and Ctrl+Break in the console
+// the game was started from.
+constexpr int kCloseSignals[] = {SIGINT, SIGTERM};
+#endif
 volatile std::sig_atomic_t pendingSignal = 0;
 
 void NoteCloseSignal(int number) { pendingSignal = number; }
 
 const char* SignalName(int number) {
   switch (number) {
+#ifdef SIGHUP
     case SIGHUP:
       return "SIGHUP";
+#endif
     case SIGINT:
       return "SIGINT";
     default:
@@ -80,6 +88,26 @@ const char* SignalName(int number) {
 // was started with ignored (nohup, a background job) stays ignored. Restore puts back what was.
 class CloseSignals {
  public:
+#ifdef _WIN32
+  // The C runtime's signal(), which has no sigaction: a handler set there serves one signal,
+  // which is all a close needs.
+  CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      previous_[i] = std::signal(kCloseSignals[i], NoteCloseSignal);
+      if (previous_[i] == SIG_ERR) continue;
+      if (previous_[i] != SIG_DFL) {
+        std::signal(kCloseSignals[i], previous_[i]);
+        continue;
+      }
+      installed_[i] = true;
+    }
+  }
+  ~CloseSignals() {
+    for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
+      if (installed_[i]) std::signal(kCloseSignals[i], previous_[i]);
+    }
+  }
+#else
   CloseSignals() {
     for (size_t i = 0; i < std::size(kCloseSignals); ++i) {
       struct sigaction current {};
@@ -99,6 +127,7 @@ class CloseSignals {
       if (installed_[i]) sigaction(kCloseSignals[i], &previous_[i], nullptr);
     }
   }
+#endif
   CloseSignals(const CloseSignals&) = delete;
   CloseSignals& operator=(const CloseSignals&) = delete;
 
@@ -110,7 +139,11 @@ class CloseSignals {
   }
 
  private:
+#ifdef _WIN32
+  void (*previous_[std::size(kCloseSignals)])(int) = {};
+#else
   struct sigaction previous_[std::size(kCloseSignals)]{};
+#endif
   bool installed_[std::size(kCloseSignals)] = {};
 };
 
@@ -812,12 +845,13 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display server named and no driver asked for, say so before SDL's probes print
-  // their own complaints.
+  // their own complaints. (Windows has no display server to name: its desktop is always there.)
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const auto unset = [](const char* value) { return value == nullptr || *value == '\0'; };
-  if (unset(x11) && unset(wayland) && unset(requested)) {
+  const bool namesItsDisplay = std::strcmp(SDL_GetPlatform(), "Windows") != 0;
+  if (namesItsDisplay && unset(x11) && unset(wayland) && unset(requested)) {
     error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }

@@ -10,7 +10,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <cerrno>
 #include <ctime>
@@ -119,12 +121,16 @@ bool HostEventWait::Wait(int64_t nanoseconds) {
     XFlush(display);
   }
 #endif
+#ifdef _WIN32
+  return false;  // never asked: there is no X connection to wait on (CanWait is false)
+#else
   pollfd connection{fd_, POLLIN, 0};
   const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
                          static_cast<long>(nanoseconds % 1'000'000'000)};
   // A signal (a close signal noted by the driver) wakes it as an event does.
   const int ready = ppoll(&connection, 1, &timeout, nullptr);
   return ready > 0 || (ready < 0 && errno == EINTR);
+#endif
 }
 
 }  // namespace platform::sdl

@@ -47,6 +47,7 @@
 
 #include "platform/driver.h"
 #include "platform/host/host.h"
+#include "platform/host/posix/instance_serving.h"
 
 namespace platform {
 

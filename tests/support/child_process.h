@@ -1,4 +1,5 @@
-// Running another program from a test, with pipes on its standard streams (POSIX).
+// Running another program from a test, with pipes on its standard streams (POSIX). Not named
+// process.h, which is a header of the Windows C library that its threads include.
 #pragma once
 
 #include <filesystem>

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The Windows build's game under Wine, as a player meets it.
+#   wine_test.sh GAME EXE LAUNCHER HELPER MODE
+# GAME runs the game under Wine (a script around wine.sh), EXE is the game's .exe, LAUNCHER
+# runs under Wine too and starts a program as Explorer does (launcher.cpp), HELPER is the
+# native X helper of the window tests (tests/window/x11_helper.c). MODE:
+#   play      a real window under Xvfb: the picture, a tap starts a flight, a key quits
+#   close     the window's close button quits
+#   second    a second start asks the first to come to the front, logs its failure and exits
+#   box       started as from Explorer, a bad option is shown in a message box, then exit 2
+#   terminal  started from a terminal, a bad option is on standard error, with exit code 2
+#   folder    the game copied into a folder named in UTF-8 beyond ASCII finds its pictures
+set -uo pipefail
+
+GAME=$1
+EXE=$2
+LAUNCHER=$3
+HELPER=$4
+MODE=$5
+TANVEK=$GAME
+# shellcheck source=../window/window_lib.sh
+source "$(dirname "$0")/../window/window_lib.sh"
+
+SCALE=2
+SKY="99 101 255"
+GREY="132 130 132"
+is_sky() { near "$1" "$SKY" 6; }
+is_grey() { near "$1" "$GREY" 6; }
+SHOT=0
+shoot() {
+  SHOT=$((SHOT + 1))
+  SHOT_FILE="$WORK/shot$SHOT.ppm"
+  screenshot "$SHOT_FILE"
+}
+wait_first_frame() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && return 0
+    sleep 0.1
+  done
+  fail "the window never showed the game's picture"
+}
+expect_clean_stop() {
+  local pid=$1 dir=$2 what=$3
+  wait_exit "$pid" 20
+  ((EXIT_CODE == 0)) || fail "$what: exit code $EXIT_CODE, expected 0"
+  [[ $(tail -c 17 "$WORK/$dir/log.txt") == "Main loop stopped" ]] ||
+    fail "$what: log.txt does not end in \"Main loop stopped\""
+}
+tap() {
+  xdotool mousemove --window "$WID" $(($1 * SCALE + SCALE / 2)) $(($2 * SCALE + SCALE / 2)) \
+    mousedown 1
+  sleep "${3:-0.05}"
+  xdotool mouseup 1
+}
+# Xvfb for Wine's windows; SDL's own video driver there is Windows', not x11.
+start_display() {
+  start_xvfb
+  unset SDL_VIDEODRIVER
+}
+require_helper() {
+  [[ -x $HELPER ]] || { echo "skipped: no X helper at $HELPER (the native build makes it)"; exit 77; }
+}
+
+play() {
+  start_display
+  start_game first --scale "$SCALE" --screenshot "$WORK/last.png"
+  wait_window
+  [[ $WW == $((320 * SCALE)) && $WH == $((240 * SCALE)) ]] ||
+    fail "window is ${WW}x$WH, expected $((320 * SCALE))x$((240 * SCALE))"
+  wait_first_frame
+  is_grey "$(picture_pixel "$SHOT_FILE" 114 73)" || fail "no \"New Game\" button"
+  local menu=$SHOT_FILE started=0
+  for _ in 1 2 3; do
+    tap 165 70 0.1
+    shoot
+    if ! is_grey "$(picture_pixel "$SHOT_FILE" 114 73)"; then
+      started=1
+      break
+    fi
+    sleep 1
+  done
+  ((started)) || fail "a tap on \"New Game\" did not start a flight"
+  cmp -s "$menu" "$SHOT_FILE" && fail "the picture did not change"
+  xdotool key space
+  expect_clean_stop "$GAME_PID" first "a key press"
+  [[ $(identify -format '%m %w %h' "$WORK/last.png" 2>/dev/null) == "PNG 320 240" ]] ||
+    fail "--screenshot did not write a 320 x 240 PNG"
+}
+
+close_button() {
+  require_helper
+  start_display
+  start_game first --scale "$SCALE"
+  wait_window
+  wait_first_frame
+  "$HELPER" close "$WID" || fail "could not ask the window to close"
+  expect_clean_stop "$GAME_PID" first "the close button"
+}
+
+second_start() {
+  require_helper
+  start_display
+  TANVEK_STATS="$WORK/stats" start_game first --scale "$SCALE"
+  local first=$GAME_PID
+  wait_window
+  wait_first_frame
+  start_game second --scale "$SCALE"
+  wait_exit "$GAME_PID" 20
+  ((EXIT_CODE == 0)) || fail "second start: exit code $EXIT_CODE, expected 0"
+  [[ $(cat "$WORK/second/log.txt") == "InitInit Failed" ]] ||
+    fail "second start: log.txt is not \"InitInit Failed\""
+  [[ $(xdotool search --onlyvisible --name '^Tanvek$' | wc -l) == 1 ]] ||
+    fail "more than one Tanvek window"
+  "$HELPER" close "$WID" || fail "could not ask the window to close"
+  expect_clean_stop "$first" first "the close button after the second start"
+  # Under Wine on an X server without a window manager, a raised window is not seen to come
+  # over a window that covers it, so what is checked is that the request reached the first
+  # instance's window driver.
+  grep -qx "raises=1" "$WORK/stats" || fail "the first was not asked to raise its window once"
+}
+
+message_box() {
+  start_display
+  mkdir -p "$WORK/box"
+  local out
+  out=$(cd "$WORK/box" && "$(dirname "$0")/wine.sh" "$WINE_PREFIX" "$LAUNCHER" "$EXE" --scale 9 \
+    2>"$WORK/box.err")
+  echo "$out"
+  grep -q "^box: tanvek: .*--scale" <<<"$out" || fail "no message box naming the bad option"
+  grep -q "^box: .*--headless" <<<"$out" || fail "the box does not list the options"
+  grep -qx "exit 2" <<<"$out" || fail "the game did not exit with code 2 after the box"
+}
+
+terminal() {
+  mkdir -p "$WORK/terminal"
+  (cd "$WORK/terminal" && exec "$GAME" --scale 9 >"$WORK/terminal.out" 2>"$WORK/terminal.err")
+  local code=$?
+  ((code == 2)) || fail "exit code $code, expected 2"
+  grep -q "^tanvek: .*--scale" "$WORK/terminal.err" || fail "no message naming the bad option"
+  grep -q -- "--headless" "$WORK/terminal.err" || fail "the options are not listed"
+  grep -q $'\r' "$WORK/terminal.err" && fail "the message has CR LF line ends"
+  return 0
+}
+
+folder() {
+  local dir="$WORK/d"$'\xC3\xA9'"j"$'\xC3\xA0'" "$'\xF0\x9F\x9A\x81'
+  mkdir -p "$dir" "$WORK/folder"
+  cp "$EXE" "$dir/"
+  local picture
+  for picture in heli.bmp font.bmp grass.bmp explosion.bmp; do
+    cp "$(dirname "$EXE")/$picture" "$dir/"
+  done
+  printf '100 down 155 165\n400 up 155 165\n600 close\n' >"$WORK/folder/script.txt"
+  (cd "$WORK/folder" && exec "$(dirname "$0")/wine.sh" "$WINE_PREFIX" "$dir/$(basename "$EXE")" \
+    --headless --script script.txt 2>"$WORK/folder.err")
+  local code=$?
+  ((code == 0)) || fail "exit code $code: $(cat "$WORK/folder.err")"
+  [[ $(tail -c 17 "$WORK/folder/log.txt") == "Main loop stopped" ]] ||
+    fail "the game did not find its pictures in a folder named beyond ASCII: $(cat "$WORK/folder/log.txt")"
+}
+
+WINE_PREFIX=${WINE_PREFIX:?the Wine prefix of the build}
+make_work
+case $MODE in
+  play) play ;;
+  close) close_button ;;
+  second) second_start ;;
+  box) message_box ;;
+  terminal) terminal ;;
+  folder) folder ;;
+  *) fail "unknown mode $MODE" ;;
+esac
+echo "PASS: $MODE"
