@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the downloadable artefacts in dist/ (ignored by git), one archive a target:
+# Makes the downloadable artefacts in dist/ (the archives are ignored by git), one a target:
 #   dist/tanvek-linux-aarch64.tar.gz  64-bit ARM Linux
 #   dist/tanvek-linux-armhf.tar.gz    32-bit ARM Linux (hard float)
 #   dist/tanvek-windows-x86_64.zip    Windows on x86-64 (one .exe, no DLLs)
