@@ -21,6 +21,27 @@ void FillPixels(uint16_t* p, size_t n, uint16_t c) {
 #endif
 }
 
+// Sets n pixels from p on to c, 16 bytes to a store, the last store placed flush with the end
+// (it may set some pixels twice). The rectangles filled are narrow (the obstacle, the menu's
+// buttons), so a call to a general routine, or a loop one pixel at a time, would cost more than
+// the stores.
+inline void FillRow(uint16_t* p, size_t n, uint16_t c) {
+  const uint16_t block[8] = {c, c, c, c, c, c, c, c};
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(p + i, block, sizeof block);
+    }
+    std::memcpy(p + n - 8, block, sizeof block);
+  } else if (n >= 4) {
+    std::memcpy(p, block, 8);
+    std::memcpy(p + n - 4, block, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      p[i] = c;
+    }
+  }
+}
+
 }  // namespace
 
 Surface::Surface()
@@ -120,6 +141,6 @@ void Surface::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r
   const size_t step = static_cast<size_t>(width);
   uint16_t* row = pixels + static_cast<size_t>(y1) * step + static_cast<size_t>(x1);
   for (int32_t y = y1; y <= y2; ++y, row += step) {
-    std::fill_n(row, run, c);
+    FillRow(row, run, c);
   }
 }
