@@ -7,29 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/draw_internal.h"
+#include "gfx/vectors.h"
 
 // The strips' start columns are single-precision steps rounded one by one; with wider
 // intermediates (x87 arithmetic) they would land elsewhere.
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to single precision");
 
-#if defined(__GNUC__) || defined(__clang__)
-#define TANVEK_INLINE inline __attribute__((always_inline))
-#else
-#define TANVEK_INLINE inline
-#endif
-
-// 32-byte vectors on x86-64 processors that have them (AVX2, looked for at run time), for the
-// copies that run for every row of every frame: the walls, the sprites and the glyphs.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TANVEK_WIDE 1
-#endif
-
-namespace gfx_internal {
-bool narrowCopiesOnly = false;
-}
-
 namespace {
+
+using namespace gfx_vectors;
 
 // A half-open range [lo, hi) of offsets; empty when lo >= hi.
 struct Span {
@@ -48,47 +34,7 @@ TANVEK_INLINE Span Overlap(int64_t n, int64_t a, int64_t aLimit, int64_t b, int6
   return s;
 }
 
-// True when the two images' pixel stores share any byte.
-bool StoresOverlap(const Surface& a, const Surface& b) {
-  const uintptr_t aStart = reinterpret_cast<uintptr_t>(a.pixels);
-  const uintptr_t bStart = reinterpret_cast<uintptr_t>(b.pixels);
-  const uintptr_t aEnd = aStart + static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 2;
-  const uintptr_t bEnd = bStart + static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 2;
-  return aStart < bEnd && bStart < aEnd;
-}
-
-#if defined(__GNUC__) || defined(__clang__)
-typedef uint16_t Lanes __attribute__((vector_size(16)));  // 8 pixels
-#if defined(TANVEK_WIDE)
-typedef uint16_t Wide __attribute__((vector_size(32)));  // 16 pixels
-#endif
-
-// Vectors go by reference only: a 32-byte vector passed by value would take another calling
-// convention in code built without AVX.
-template <typename V>
-TANVEK_INLINE void Load(V& v, const uint16_t* p) {
-  std::memcpy(&v, p, sizeof v);
-}
-
-template <typename V>
-TANVEK_INLINE void Store(uint16_t* p, const V& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-template <typename V>
-TANVEK_INLINE void Splat(V& v, uint16_t value) {
-  uint16_t lanes[sizeof(V) / sizeof(uint16_t)];
-  for (uint16_t& lane : lanes) lane = value;
-  Load(v, lanes);
-}
-
-// Where the source's pixels are the key, the target's; elsewhere the source's.
-template <typename V>
-TANVEK_INLINE void Merge(V& target, const V& source, const V& keys) {
-  const V keep = reinterpret_cast<V>(source == keys);
-  target = (target & keep) | (source & ~keep);
-}
-
+#if defined(TANVEK_VECTORS)
 // One vector of pixels of from over as many of to, key-coloured ones leaving to's value.
 template <typename V>
 TANVEK_INLINE void KeyedBlock(const uint16_t* from, uint16_t* to, const V& keys) {
@@ -141,7 +87,7 @@ struct KeyedRows {
 // that may share its store with the source. Eight at a time where the compiler offers vectors.
 void KeyedCopyInOrder(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
   size_t i = 0;
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(TANVEK_VECTORS)
   Lanes keys;
   Splat(keys, key);
   for (; i + 8 <= n; i += 8) {
@@ -167,42 +113,29 @@ struct Rect {
   uint16_t key;
 };
 
+// Rows are addressed by offsets from the first, so that no pointer is formed past the last row.
 template <typename Rows>
 TANVEK_INLINE void KeyedRect(const Rect& r) {
   // Kept in locals: the row copies' stores could otherwise be taken to change r.
-  const uint16_t* from = r.from;
-  uint16_t* to = r.to;
+  const uint16_t* const from = r.from;
+  uint16_t* const to = r.to;
   const size_t run = r.run;
-  const int64_t rows = r.rows;
   const size_t fromStep = r.fromStep;
   const size_t toStep = r.toStep;
   const uint16_t key = r.key;
-  for (int64_t j = 0; j < rows; ++j, from += fromStep, to += toStep) {
-    Rows::Copy(from, to, run, key);
+  const size_t rows = static_cast<size_t>(r.rows);
+  for (size_t j = 0; j < rows; ++j) {
+    Rows::Copy(from + j * fromStep, to + j * toStep, run, key);
   }
 }
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(TANVEK_VECTORS)
 void KeyedRectNarrow(const Rect& r) { KeyedRect<KeyedRows<Lanes>>(r); }
 #endif
 
 #if defined(TANVEK_WIDE)
-__attribute__((target("avx2"))) void KeyedRectWide(const Rect& r) {
-  KeyedRect<KeyedRows<Wide>>(r);
-}
+__attribute__((target("avx2"))) void KeyedRectWide(const Rect& r) { KeyedRect<KeyedRows<Wide>>(r); }
 #endif
-
-bool UseWide() {
-#if defined(TANVEK_WIDE)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && !gfx_internal::narrowCopiesOnly;
-#else
-  return false;
-#endif
-}
 
 // Zero, but read through volatile, so the compiler cannot know it: a product whose bits are
 // xor-ed with it is a value the compiler must round to single precision and keep, and never the
@@ -219,7 +152,6 @@ struct Strip {
   uint16_t* to;          // destination pixel store
   int64_t fromStep;      // source width
   int64_t toStep;        // destination width
-  int64_t toWidth;
   int64_t sx;
   int64_t sy;
   int64_t dx;
@@ -232,8 +164,14 @@ struct Strip {
   uint32_t zero;
 };
 
-// Row copies between stores that do not overlap.
+// Row copies between stores that do not overlap. Usual and CopyUsual let a row copy offer a
+// shorter way for the lengths that most rows have; these have none.
 struct PlainRows {
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I) {
+    return false;
+  }
+  static TANVEK_INLINE void CopyUsual(const uint16_t*, uint16_t*, size_t) {}
   static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
     std::memcpy(to, from, n * sizeof(uint16_t));
   }
@@ -241,35 +179,42 @@ struct PlainRows {
 
 // Row copies for a destination that may share its store with the source.
 struct OverlappingRows {
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I) {
+    return false;
+  }
+  static TANVEK_INLINE void CopyUsual(const uint16_t*, uint16_t*, size_t) {}
   static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
     std::memmove(to, from, n * sizeof(uint16_t));
   }
 };
 
 #if defined(TANVEK_WIDE)
-template <typename V>
-TANVEK_INLINE void Move(const uint16_t* from, uint16_t* to) {
-  V v;
-  Load(v, from);
-  Store(to, v);
-}
 
 // Row copies in 32-byte moves, for code built for AVX2: a row takes its first and last moves,
 // which overlap in the middle (writing some pixels twice, with the same values), so that a row
 // of 16 to 64 pixels, as the walls' rows are, takes a fixed two or four moves.
 struct WideRows {
+  // 32 to 64 pixels, the length of the walls' rows, in four moves.
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I n) {
+    return static_cast<uint64_t>(static_cast<int64_t>(n) - 32) <= 32;
+  }
+
+  static TANVEK_INLINE void CopyUsual(const uint16_t* from, uint16_t* to, size_t n) {
+    Wide a, b, c, e;
+    Load(a, from);
+    Load(b, from + 16);
+    Load(c, from + n - 32);
+    Load(e, from + n - 16);
+    Store(to, a);
+    Store(to + 16, b);
+    Store(to + n - 32, c);
+    Store(to + n - 16, e);
+  }
+
   static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
-    if (n >= 32 && n <= 64) {
-      Wide a, b, c, e;
-      Load(a, from);
-      Load(b, from + 16);
-      Load(c, from + n - 32);
-      Load(e, from + n - 16);
-      Store(to, a);
-      Store(to + 16, b);
-      Store(to + n - 32, c);
-      Store(to + n - 16, e);
-    } else if (n >= 16 && n < 32) {
+    if (n >= 16 && n < 32) {
       Wide a, b;
       Load(a, from);
       Load(b, from + n - 16);
@@ -295,7 +240,7 @@ TANVEK_INLINE void DrawRows(const Strip& s) {
   I count[kChunk];  // pixels copied; none when not positive
   const I colsLo = static_cast<I>(s.cols.lo);
   const I colsHi = static_cast<I>(s.cols.hi);
-  const I width = static_cast<I>(s.toWidth);
+  const I width = static_cast<I>(s.toStep);
   const I dx = static_cast<I>(s.dx);
   const int64_t fromStep = s.fromStep;
   const int64_t toStep = s.toStep;
@@ -327,10 +272,13 @@ TANVEK_INLINE void DrawRows(const Strip& s) {
     }
     int64_t fromRow = (s.sy + top - 1) * fromStep + s.sx;
     int64_t toRow = (s.dy + top - 1) * toStep;
-    for (int64_t i = top - 1 - base; i >= bottom - base; --i, fromRow -= fromStep, toRow -= toStep) {
-      if (count[i] > 0) {
-        Rows::Copy(from + (fromRow + skip[i]), to + (toRow + at[i]),
-                   static_cast<size_t>(count[i]));
+    for (int64_t i = top - 1 - base; i >= bottom - base;
+         --i, fromRow -= fromStep, toRow -= toStep) {
+      const I n = count[i];
+      if (Rows::Usual(n)) {
+        Rows::CopyUsual(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
+      } else if (n > 0) {
+        Rows::Copy(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
       }
     }
   }
@@ -378,7 +326,7 @@ void BlitRect(const Surface& source, Surface& destination, int32_t sx, int32_t s
         return;
       }
 #endif
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(TANVEK_VECTORS)
       KeyedRectNarrow({from, to, run, count, sourceStep, destinationStep, key});
       return;
 #endif
@@ -414,7 +362,6 @@ void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, in
   const Strip strip{source.pixels,
                     destination.pixels,
                     source.width,
-                    destination.width,
                     destination.width,
                     sx,
                     sy,
