@@ -1,10 +1,21 @@
 #include "gfx/draw.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
+#include "gfx/vectors.h"
+
+// The strips' start columns are single-precision steps rounded one by one; with wider
+// intermediates (x87 arithmetic) they would land elsewhere.
+static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to single precision");
+
 namespace {
+
+using namespace gfx_vectors;
 
 // A half-open range [lo, hi) of offsets; empty when lo >= hi.
 struct Span {
@@ -14,28 +25,73 @@ struct Span {
 
 // The offsets k in [0, n) for which a + k lies in [0, aLimit) and b + k in [0, bLimit). Worked in
 // 64 bits so that no sum of 32-bit arguments overflows.
-Span Overlap(int64_t n, int64_t a, int64_t aLimit, int64_t b, int64_t bLimit) {
+TANVEK_INLINE Span Overlap(int64_t n, int64_t a, int64_t aLimit, int64_t b, int64_t bLimit) {
   Span s{0, n};
-  s.lo = std::max({s.lo, -a, -b});
-  s.hi = std::min({s.hi, aLimit - a, bLimit - b});
+  if (-a > s.lo) s.lo = -a;
+  if (-b > s.lo) s.lo = -b;
+  if (aLimit - a < s.hi) s.hi = aLimit - a;
+  if (bLimit - b < s.hi) s.hi = bLimit - b;
   return s;
 }
 
-// Copies n pixels, leaving out those equal to key. Eight at a time where the compiler offers
-// vector types: a key-coloured pixel keeps the destination's value, the others take the source's.
-void KeyedCopy(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
+#if defined(TANVEK_VECTORS)
+// One vector of pixels of from over as many of to, key-coloured ones leaving to's value.
+template <typename V>
+TANVEK_INLINE void KeyedBlock(const uint16_t* from, uint16_t* to, const V& keys) {
+  V source;
+  V target;
+  Load(source, from);
+  Load(target, to);
+  Merge(target, source, keys);
+  Store(to, target);
+}
+
+// Keyed row copies between pixel stores that do not overlap, a vector V at a time, the last
+// vector placed flush with the end: it blends some pixels a second time, with the same result,
+// so that no pixel is left to a loop of its own. The last vector is read before the others are
+// written, because reading pixels that a write has just changed in part would wait for that
+// write. Rows shorter than V take eight-pixel vectors.
+template <typename V>
+struct KeyedRows {
+  template <typename W>
+  static TANVEK_INLINE void Blocks(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
+    constexpr size_t kLanes = sizeof(W) / sizeof(uint16_t);
+    W keys;
+    Splat(keys, key);
+    W lastSource;
+    W last;
+    Load(lastSource, from + n - kLanes);
+    Load(last, to + n - kLanes);
+    for (size_t i = 0; i + kLanes < n; i += kLanes) {
+      KeyedBlock(from + i, to + i, keys);
+    }
+    Merge(last, lastSource, keys);
+    Store(to + n - kLanes, last);
+  }
+
+  static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
+    if (n >= sizeof(V) / sizeof(uint16_t)) {
+      Blocks<V>(from, to, n, key);
+    } else if (n >= 8) {
+      Blocks<Lanes>(from, to, n, key);
+    } else {
+      for (size_t i = 0; i < n; ++i) {
+        if (from[i] != key) to[i] = from[i];
+      }
+    }
+  }
+};
+#endif
+
+// Copies n pixels, leaving out those equal to key, in order from the first: for a destination
+// that may share its store with the source. Eight at a time where the compiler offers vectors.
+void KeyedCopyInOrder(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
   size_t i = 0;
-#if defined(__GNUC__)
-  typedef uint16_t Lanes __attribute__((vector_size(16)));
-  const Lanes keys = {key, key, key, key, key, key, key, key};
+#if defined(TANVEK_VECTORS)
+  Lanes keys;
+  Splat(keys, key);
   for (; i + 8 <= n; i += 8) {
-    Lanes source;
-    Lanes destination;
-    std::memcpy(&source, from + i, sizeof(Lanes));
-    std::memcpy(&destination, to + i, sizeof(Lanes));
-    const Lanes keep = reinterpret_cast<Lanes>(source == keys);
-    const Lanes merged = (destination & keep) | (source & ~keep);
-    std::memcpy(to + i, &merged, sizeof(Lanes));
+    KeyedBlock<Lanes>(from + i, to + i, keys);
   }
 #endif
   for (; i < n; ++i) {
@@ -45,6 +101,198 @@ void KeyedCopy(const uint16_t* from, uint16_t* to, size_t n, uint16_t key) {
     }
   }
 }
+
+// A rectangle's rows, for keyed copies.
+struct Rect {
+  const uint16_t* from;  // first pixel of the first row
+  uint16_t* to;
+  size_t run;  // pixels per row
+  int64_t rows;
+  size_t fromStep;
+  size_t toStep;
+  uint16_t key;
+};
+
+// Rows are addressed by offsets from the first, so that no pointer is formed past the last row.
+template <typename Rows>
+TANVEK_INLINE void KeyedRect(const Rect& r) {
+  // Kept in locals: the row copies' stores could otherwise be taken to change r.
+  const uint16_t* const from = r.from;
+  uint16_t* const to = r.to;
+  const size_t run = r.run;
+  const size_t fromStep = r.fromStep;
+  const size_t toStep = r.toStep;
+  const uint16_t key = r.key;
+  const size_t rows = static_cast<size_t>(r.rows);
+  for (size_t j = 0; j < rows; ++j) {
+    Rows::Copy(from + j * fromStep, to + j * toStep, run, key);
+  }
+}
+
+#if defined(TANVEK_VECTORS)
+void KeyedRectNarrow(const Rect& r) { KeyedRect<KeyedRows<Lanes>>(r); }
+#endif
+
+#if defined(TANVEK_WIDE)
+__attribute__((target("avx2"))) void KeyedRectWide(const Rect& r) { KeyedRect<KeyedRows<Wide>>(r); }
+#endif
+
+// Zero, but read through volatile, so the compiler cannot know it: a product whose bits are
+// xor-ed with it is a value the compiler must round to single precision and keep, and never the
+// multiply half of a fused multiply-add, whatever contraction flags the build is given.
+volatile uint32_t opaqueZero = 0;
+
+TANVEK_INLINE float Rounded(float product, uint32_t zero) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(product) ^ zero);
+}
+
+// One call's strip, with the band's rows and columns already cut to both images.
+struct Strip {
+  const uint16_t* from;  // source pixel store
+  uint16_t* to;          // destination pixel store
+  int64_t fromStep;      // source width
+  int64_t toStep;        // destination width
+  int64_t sx;
+  int64_t sy;
+  int64_t dx;
+  int64_t dy;
+  Span rows;  // band rows inside both images
+  Span cols;  // band columns inside the source
+  float rowsF;
+  float riseF;
+  float edgeF;
+  uint32_t zero;
+};
+
+// Row copies between stores that do not overlap. Usual and CopyUsual let a row copy offer a
+// shorter way for the lengths that most rows have; these have none.
+struct PlainRows {
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I) {
+    return false;
+  }
+  static TANVEK_INLINE void CopyUsual(const uint16_t*, uint16_t*, size_t) {}
+  static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
+    std::memcpy(to, from, n * sizeof(uint16_t));
+  }
+};
+
+// Row copies for a destination that may share its store with the source.
+struct OverlappingRows {
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I) {
+    return false;
+  }
+  static TANVEK_INLINE void CopyUsual(const uint16_t*, uint16_t*, size_t) {}
+  static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
+    std::memmove(to, from, n * sizeof(uint16_t));
+  }
+};
+
+#if defined(TANVEK_WIDE)
+
+// Row copies in 32-byte moves, for code built for AVX2: a row takes its first and last moves,
+// which overlap in the middle (writing some pixels twice, with the same values), so that a row
+// of 16 to 64 pixels, as the walls' rows are, takes a fixed two or four moves.
+struct WideRows {
+  // 32 to 64 pixels, the length of the walls' rows, in four moves.
+  template <typename I>
+  static TANVEK_INLINE bool Usual(I n) {
+    return static_cast<uint64_t>(static_cast<int64_t>(n) - 32) <= 32;
+  }
+
+  static TANVEK_INLINE void CopyUsual(const uint16_t* from, uint16_t* to, size_t n) {
+    Wide a, b, c, e;
+    Load(a, from);
+    Load(b, from + 16);
+    Load(c, from + n - 32);
+    Load(e, from + n - 16);
+    Store(to, a);
+    Store(to + 16, b);
+    Store(to + n - 32, c);
+    Store(to + n - 16, e);
+  }
+
+  static TANVEK_INLINE void Copy(const uint16_t* from, uint16_t* to, size_t n) {
+    if (n >= 16 && n < 32) {
+      Wide a, b;
+      Load(a, from);
+      Load(b, from + n - 16);
+      Store(to, a);
+      Store(to + n - 16, b);
+    } else {
+      std::memcpy(to, from, n * sizeof(uint16_t));
+    }
+  }
+};
+#endif
+
+// Draws a strip's rows, the last first, up to 64 at a time: first each row's start column and
+// the part of it that lies inside the destination, eight rows to a step (a fixed count, which the
+// compiler does several to a vector register), then the copies. I is the integer type the
+// columns are worked out in: 32 bits when every column sum fits, else 64.
+template <typename I, typename Rows>
+TANVEK_INLINE void DrawRows(const Strip& s) {
+  constexpr int32_t kChunk = 64;
+  constexpr int32_t kStep = 8;
+  I skip[kChunk];   // band columns left of the destination
+  I at[kChunk];     // destination column of the first pixel copied
+  I count[kChunk];  // pixels copied; none when not positive
+  const I colsLo = static_cast<I>(s.cols.lo);
+  const I colsHi = static_cast<I>(s.cols.hi);
+  const I width = static_cast<I>(s.toStep);
+  const I dx = static_cast<I>(s.dx);
+  const int64_t fromStep = s.fromStep;
+  const int64_t toStep = s.toStep;
+  // Kept in locals: the row copies' stores could otherwise be taken to change s.
+  const uint16_t* const from = s.from;
+  uint16_t* const to = s.to;
+  for (int64_t top = s.rows.hi; top > s.rows.lo; top -= kChunk) {
+    const int64_t bottom = std::max(top - kChunk, s.rows.lo);
+    const int64_t steps = (top - bottom + kStep - 1) / kStep;
+    const int64_t base = top - steps * kStep;  // as low as bottom - 7, never below -7
+    for (int64_t k = 0; k < steps; ++k) {
+      const int32_t first = static_cast<int32_t>(base + k * kStep);
+      I* const skipStep = skip + k * kStep;
+      I* const atStep = at + k * kStep;
+      I* const countStep = count + k * kStep;
+      for (int32_t j = 0; j < kStep; ++j) {
+        // One rounding after each single-precision step, divide, multiply, add; then
+        // truncation toward zero. Departure: the original added dx in 32 bits, which
+        // overflows for extreme edges and offsets; here such a row lands where it truly falls,
+        // off the image.
+        const float quotient = static_cast<float>(first + j) / s.rowsF;
+        const I x0 = static_cast<I>(Rounded(quotient * s.riseF, s.zero) + s.edgeF) + dx;
+        const I lo = std::max(colsLo, static_cast<I>(-x0));
+        const I hi = std::min(colsHi, static_cast<I>(width - x0));
+        skipStep[j] = lo;
+        atStep[j] = x0 + lo;
+        countStep[j] = hi - lo;
+      }
+    }
+    int64_t fromRow = (s.sy + top - 1) * fromStep + s.sx;
+    int64_t toRow = (s.dy + top - 1) * toStep;
+    for (int64_t i = top - 1 - base; i >= bottom - base;
+         --i, fromRow -= fromStep, toRow -= toStep) {
+      const I n = count[i];
+      if (Rows::Usual(n)) {
+        Rows::CopyUsual(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
+      } else if (n > 0) {
+        Rows::Copy(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+void DrawRowsNarrow(const Strip& s) { DrawRows<int32_t, PlainRows>(s); }
+
+void DrawRowsGeneral(const Strip& s) { DrawRows<int64_t, OverlappingRows>(s); }
+
+#if defined(TANVEK_WIDE)
+__attribute__((target("avx2"))) void DrawRowsWide(const Strip& s) {
+  DrawRows<int32_t, WideRows>(s);
+}
+#endif
 
 }  // namespace
 
@@ -71,8 +319,20 @@ void BlitRect(const Surface& source, Surface& destination, int32_t sx, int32_t s
   const int64_t count = rows.hi - rows.lo;
   if (source.useColorKey) {
     const uint16_t key = source.colorKey;
+    if (!StoresOverlap(source, destination)) {
+#if defined(TANVEK_WIDE)
+      if (UseWide()) {
+        KeyedRectWide({from, to, run, count, sourceStep, destinationStep, key});
+        return;
+      }
+#endif
+#if defined(TANVEK_VECTORS)
+      KeyedRectNarrow({from, to, run, count, sourceStep, destinationStep, key});
+      return;
+#endif
+    }
     for (int64_t j = 0; j < count; ++j, from += sourceStep, to += destinationStep) {
-      KeyedCopy(from, to, run, key);
+      KeyedCopyInOrder(from, to, run, key);
     }
   } else {
     for (int64_t j = 0; j < count; ++j, from += sourceStep, to += destinationStep) {
@@ -87,44 +347,49 @@ void Blit(const Surface& source, Surface& destination, int32_t dx, int32_t dy) {
 
 void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, int32_t sy, int32_t w,
                      int32_t h, int32_t dx, int32_t dy, int32_t edge0, int32_t edge1) {
-  if (h <= 0) {
+  if (h <= 0 || w <= 0) {
     return;
   }
-  const float rowsF = static_cast<float>(h);
+  // Departure: the original read the band without testing the source; rows and columns outside
+  // the source are left out here, as destination pixels outside the image always were.
+  const Span rows = Overlap(h, sy, source.height, dy, destination.height);
+  const Span cols = Overlap(w, sx, source.width, 0, INT64_MAX);
+  if (rows.lo >= rows.hi || cols.lo >= cols.hi) {
+    return;
+  }
   const int32_t rise =
       static_cast<int32_t>(static_cast<uint32_t>(edge1) - static_cast<uint32_t>(edge0));
-  const float riseF = static_cast<float>(rise);
-  const float edgeF = static_cast<float>(edge0);
-  const size_t sourceStep = static_cast<size_t>(source.width);
-  const size_t destinationStep = static_cast<size_t>(destination.width);
-  for (int32_t d = h - 1; d >= 0; --d) {
-    // One rounding after each single-precision step, divide, multiply, add: the volatile stores
-    // keep the compiler from fusing the multiply and add or keeping wider intermediates.
-    volatile float quotient = static_cast<float>(d) / rowsF;
-    volatile float product = quotient * riseF;
-    volatile float start = product + edgeF;
-    const int64_t y = static_cast<int64_t>(dy) + d;
-    if (y < 0 || y >= destination.height) {
-      continue;
-    }
-    // Departure: the original read the band without testing the source; rows and columns outside
-    // the source are left out here, as destination pixels outside the image always were.
-    const int64_t sourceRow = static_cast<int64_t>(sy) + d;
-    if (sourceRow < 0 || sourceRow >= source.height) {
-      continue;
-    }
-    // The start column is truncated toward zero.
-    // Departure: the original added dx in 32 bits, which overflows for extreme edges and
-    // offsets; in 64 bits such a row lands where it truly falls, off the image.
-    const int64_t x0 = static_cast<int64_t>(start) + dx;
-    const Span cols = Overlap(w, sx, source.width, x0, destination.width);
-    if (cols.lo >= cols.hi) {
-      continue;
-    }
-    const uint16_t* from = source.pixels + static_cast<size_t>(sourceRow) * sourceStep +
-                           static_cast<size_t>(sx + cols.lo);
-    uint16_t* to = destination.pixels + static_cast<size_t>(y) * destinationStep +
-                   static_cast<size_t>(x0 + cols.lo);
-    std::memmove(to, from, static_cast<size_t>(cols.hi - cols.lo) * sizeof(uint16_t));
+  const Strip strip{source.pixels,
+                    destination.pixels,
+                    source.width,
+                    destination.width,
+                    sx,
+                    sy,
+                    dx,
+                    dy,
+                    rows,
+                    cols,
+                    static_cast<float>(h),
+                    static_cast<float>(rise),
+                    static_cast<float>(edge0),
+                    opaqueZero};
+  // A row's quotient lies between -7 and 1 (the rows worked out together reach up to seven
+  // below the band), so its start column lies within |edge0| + 7 |rise| and a rounding of
+  // zero. When that, dx, the destination's width and the band's width are all below 2^27, every
+  // column sum fits in 32 bits.
+  constexpr int64_t kSmall = int64_t{1} << 27;
+  const bool small = std::abs(int64_t{edge0}) + std::abs(int64_t{rise}) < kSmall &&
+                     std::abs(int64_t{dx}) < kSmall && destination.width < kSmall &&
+                     cols.hi < kSmall;
+  if (!small || StoresOverlap(source, destination)) {
+    DrawRowsGeneral(strip);
+    return;
   }
+#if defined(TANVEK_WIDE)
+  if (UseWide()) {
+    DrawRowsWide(strip);
+    return;
+  }
+#endif
+  DrawRowsNarrow(strip);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "gfx/vectors.h"
+
 uint16_t PackRgb565(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint16_t>(((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | ((b & 0xFFu) >> 3));
 }
@@ -20,6 +22,56 @@ void FillPixels(uint16_t* p, size_t n, uint16_t c) {
   std::fill_n(p, n, c);
 #endif
 }
+
+using namespace gfx_vectors;
+
+// The rows of a rectangle to set: rows of run pixels, step apart, from p on.
+struct Rows {
+  uint16_t* p;
+  size_t run;
+  int64_t rows;
+  size_t step;
+  uint16_t c;
+};
+
+// Sets the rows a vector V at a time, the last store of each row placed flush with its end (it
+// may set some pixels twice); rows shorter than V take eight-pixel stores, or single pixels
+// below eight. The rectangles filled are narrow (the obstacle, the menu's buttons), so a call
+// to a general routine per row, or a loop one pixel at a time, would cost more than the stores.
+template <typename V>
+TANVEK_INLINE void FillRows(const Rows& r) {
+  constexpr size_t kLanes = sizeof(V) / sizeof(uint16_t);
+  V wide;
+  Splat(wide, r.c);
+  uint16_t narrow[8];
+  for (uint16_t& pixel : narrow) pixel = r.c;
+  const size_t run = r.run;
+  const size_t rows = static_cast<size_t>(r.rows);
+  for (size_t y = 0; y < rows; ++y) {
+    uint16_t* const row = r.p + y * r.step;
+    if (run >= kLanes) {
+      for (size_t i = 0; i + kLanes < run; i += kLanes) {
+        Store(row + i, wide);
+      }
+      Store(row + run - kLanes, wide);
+    } else if (run >= 8) {
+      std::memcpy(row, narrow, sizeof narrow);
+      std::memcpy(row + run - 8, narrow, sizeof narrow);
+    } else {
+      for (size_t i = 0; i < run; ++i) {
+        row[i] = r.c;
+      }
+    }
+  }
+}
+
+#if defined(TANVEK_VECTORS)
+void FillRowsNarrow(const Rows& r) { FillRows<Lanes>(r); }
+#endif
+
+#if defined(TANVEK_WIDE)
+__attribute__((target("avx2"))) void FillRowsWide(const Rows& r) { FillRows<Wide>(r); }
+#endif
 
 }  // namespace
 
@@ -116,10 +168,20 @@ void Surface::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r
   if (x1 > x2 || y1 > y2) {
     return;
   }
-  const size_t run = static_cast<size_t>(x2 - x1) + 1;
   const size_t step = static_cast<size_t>(width);
-  uint16_t* row = pixels + static_cast<size_t>(y1) * step + static_cast<size_t>(x1);
-  for (int32_t y = y1; y <= y2; ++y, row += step) {
-    std::fill_n(row, run, c);
+  const Rows rows{pixels + static_cast<size_t>(y1) * step + static_cast<size_t>(x1),
+                  static_cast<size_t>(x2 - x1) + 1, int64_t{y2} - y1 + 1, step, c};
+#if defined(TANVEK_WIDE)
+  if (UseWide()) {
+    FillRowsWide(rows);
+    return;
   }
+#endif
+#if defined(TANVEK_VECTORS)
+  FillRowsNarrow(rows);
+#else
+  for (int64_t y = 0; y < rows.rows; ++y) {
+    std::fill_n(rows.p + static_cast<size_t>(y) * step, rows.run, c);
+  }
+#endif
 }
