@@ -63,6 +63,13 @@ bool RaiseRemoteInstance();
 // driver; called from PeekMessageW, never waits.
 void PollInstanceEndpoints();
 
+// The name a host gives the claim of a class and title: "tanvek-" and the scope (when there is
+// one) and "-", then both texts cut down to [A-Za-z0-9_-] and 40 characters each, joined by
+// "_", then "-" and a 32-bit hash of their exact text that keeps different names apart
+// (host/instance_name.cpp, shared by every host).
+std::string InstanceName(const std::u16string& className, const std::u16string& windowName,
+                         const std::string& scope);
+
 // Lets go of every claim, as a process that ends would (ResetCore, for tests).
 void ResetInstances();
 

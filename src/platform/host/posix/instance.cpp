@@ -56,7 +56,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using host::Claim;
 
-constexpr size_t kMaxNamePart = 40;
 constexpr size_t kMaxConnections = 8;
 constexpr size_t kMaxRequest = 64;
 constexpr auto kServeTimeout = std::chrono::seconds(2);
@@ -89,35 +88,6 @@ void Say(const std::string& line) {
 }
 
 void Warn(const std::string& text) { Say("running without single-instance protection: " + text); }
-
-void Sanitise(const std::u16string& text, std::string& out) {
-  size_t kept = 0;
-  for (char16_t c : text) {
-    if (kept++ == kMaxNamePart) break;
-    const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                       (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
-    out += plain ? static_cast<char>(c) : '_';
-  }
-}
-
-std::string EndpointName(const std::u16string& className, const std::u16string& windowName) {
-  // FNV-1a over both texts with a zero unit between them, which neither text can hold.
-  uint32_t hash = 2166136261u;
-  auto mix = [&hash](char16_t c) {
-    hash = (hash ^ (c & 0xFFu)) * 16777619u;
-    hash = (hash ^ (c >> 8)) * 16777619u;
-  };
-  for (char16_t c : className) mix(c);
-  mix(0);
-  for (char16_t c : windowName) mix(c);
-  std::string name = "tanvek-";
-  Sanitise(className, name);
-  name += '_';
-  Sanitise(windowName, name);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(hash));
-  return name + suffix;
-}
 
 // True when dir is a real directory (not a link) of ours that no one else can enter.
 bool IsPrivateDirectory(const std::string& dir, std::string& why) {
@@ -318,7 +288,7 @@ void RegisterExitCleanup() {
 }  // namespace
 
 Claim ClaimInstance(const std::u16string& className, const std::u16string& windowName) {
-  const std::string name = EndpointName(className, windowName);
+  const std::string name = InstanceName(className, windowName, "");
   for (const Owned& o : owned) {
     if (o.name == name) return Claim::Owned;
   }
@@ -392,7 +362,7 @@ bool FindRemoteInstance(const std::u16string& className, const std::u16string& w
   std::string dir;
   std::string why;
   const bool haveDirectory = RuntimeDirectory(dir, why);
-  const std::string name = EndpointName(className, windowName);
+  const std::string name = InstanceName(className, windowName, "");
   const std::string socketPath = dir + "/" + name + ".sock";
   if (haveDirectory && DirectoryInstanceAnswers(dir, name)) {
     foundSocket = socketPath;

@@ -31,7 +31,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxNamePart = 40;
 constexpr uint32_t kClientTimeoutMs = 2000;
 
 struct Owned {
@@ -55,16 +54,6 @@ uint32_t Fnv1a(const std::string& text, uint32_t hash = 2166136261u) {
   return hash;
 }
 
-void Sanitise(const std::u16string& text, std::string& out) {
-  size_t kept = 0;
-  for (char16_t c : text) {
-    if (kept++ == kMaxNamePart) break;
-    const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                       (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
-    out += plain ? static_cast<char>(c) : '_';
-  }
-}
-
 // The scope and the names, or empty when this user's session cannot be told.
 std::string ObjectName(const std::u16string& className, const std::u16string& windowName) {
   std::string scope = win32::SessionScope();
@@ -75,22 +64,7 @@ std::string ObjectName(const std::u16string& className, const std::u16string& wi
     std::snprintf(folder, sizeof folder, ".%08x", static_cast<unsigned>(Fnv1a(runtime)));
     scope += folder;
   }
-  // FNV-1a over both texts with a zero unit between them, which neither text can hold.
-  uint32_t hash = 2166136261u;
-  auto mix = [&hash](char16_t c) {
-    hash = (hash ^ (c & 0xFFu)) * 16777619u;
-    hash = (hash ^ (c >> 8)) * 16777619u;
-  };
-  for (char16_t c : className) mix(c);
-  mix(0);
-  for (char16_t c : windowName) mix(c);
-  std::string name = "tanvek-" + scope + "-";
-  Sanitise(className, name);
-  name += '_';
-  Sanitise(windowName, name);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(hash));
-  return name + suffix;
+  return host::InstanceName(className, windowName, scope);
 }
 
 }  // namespace
