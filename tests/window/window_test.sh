@@ -507,7 +507,8 @@ record() {
   ((code == 0)) || fail "the headless replay exited with $code: $(cat "$WORK/replay.err")"
   local frames
   frames=$(wc -l <"$WORK/window.hashes")
-  ((frames > 1000)) || fail "only $frames frames were presented in the window"
+  # The window draws a frame only when something can change: a few hundred for these games.
+  ((frames > 100)) || fail "only $frames frames were presented in the window"
   cmp -s "$WORK/window.hashes" "$WORK/replay.hashes" ||
     fail "the replay's frames differ from the window's: $(diff "$WORK/window.hashes" \
       "$WORK/replay.hashes" | head -n 3)"
