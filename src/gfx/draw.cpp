@@ -1,7 +1,6 @@
 #include "gfx/draw.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdlib>
@@ -143,7 +142,13 @@ __attribute__((target("avx2"))) void KeyedRectWide(const Rect& r) { KeyedRect<Ke
 volatile uint32_t opaqueZero = 0;
 
 TANVEK_INLINE float Rounded(float product, uint32_t zero) {
-  return std::bit_cast<float>(std::bit_cast<uint32_t>(product) ^ zero);
+  // The bits through memcpy: std::bit_cast is missing from some targets' C++ libraries.
+  uint32_t bits;
+  std::memcpy(&bits, &product, sizeof bits);
+  bits ^= zero;
+  float rounded;
+  std::memcpy(&rounded, &bits, sizeof rounded);
+  return rounded;
 }
 
 // One call's strip, with the band's rows and columns already cut to both images.
