@@ -17,6 +17,10 @@ struct FrameView {
   int height = 0;
 };
 FrameView LastFrame();
+// Whether the last frame presented differs from the one presented before it: true for a first
+// frame, one of another size, and any frame presented before this was first asked. The core
+// compares frames only once something has asked, keeping for that one copy of the frame before.
+bool LastFrameChanged();
 // A copy of the last frame's pixels; empty before the first.
 std::vector<uint16_t> LastFramePixels();
 // Frames presented since the start (or the last ResetCore).

@@ -176,6 +176,35 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_NE(error.find("such.png"), std::string::npos) << error;
 }
 
+// What a window driver asks to redraw only on change: each frame against the one before, from
+// the first time it asks (a frame before that counts as changed).
+TEST_F(HeadlessTest, EachFrameIsComparedWithTheOneBefore) {
+  Start();
+  ASSERT_NE(GXOpenDisplay(window_, GX_FULLSCREEN), 0);
+  auto* frame = static_cast<uint16_t*>(GXBeginDraw());
+  ASSERT_NE(frame, nullptr);
+  std::fill(frame, frame + 240 * 320, uint16_t{0x1234});
+  GXEndDraw();
+  EXPECT_TRUE(platform::LastFrameChanged()) << "the first frame";
+  struct Step {
+    int pixel;  // changed before the frame is presented, or -1
+    bool changed;
+  };
+  const Step steps[] = {{-1, true},           {-1, false},           {0, true},
+                        {-1, false},          {240 * 320 - 1, true}, {-1, false},
+                        {120 * 240 + 7, true}};
+  uint16_t value = 0x1234;
+  for (const Step& step : steps) {
+    ASSERT_EQ(GXBeginDraw(), frame);
+    if (step.pixel >= 0) frame[step.pixel] = ++value;
+    GXEndDraw();
+    EXPECT_EQ(platform::LastFrameChanged(), step.changed) << "pixel " << step.pixel;
+    EXPECT_EQ(platform::LastFrame().pixels, frame) << "kept where it lies, not copied";
+  }
+  GXCloseDisplay();
+  EXPECT_EQ(platform::LastFrame().pixels[120 * 240 + 7], value) << "kept once its store goes";
+}
+
 TEST_F(HeadlessTest, ScreenshotWithoutAFrameFails) {
   Start();
   std::string error;

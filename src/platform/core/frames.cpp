@@ -17,10 +17,20 @@ FrameView last;
 std::vector<uint16_t> kept;
 uint64_t presented = 0;
 FrameObserver* observer = nullptr;
+// For LastFrameChanged: whether it has been asked, the frame before and the answer.
+bool comparing = false;
+std::vector<uint16_t> before;
+int beforeWidth = 0;
+bool changed = true;
 
 }  // namespace
 
 FrameView LastFrame() { return last; }
+
+bool LastFrameChanged() {
+  comparing = true;
+  return changed;
+}
 
 std::vector<uint16_t> LastFramePixels() {
   if (last.pixels == nullptr) return {};
@@ -109,6 +119,16 @@ bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, s
 
 void FramePresented(const uint16_t* pixels, int width, int height) {
   last = FrameView{pixels, width, height};
+  changed = true;
+  if (comparing) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    changed = width != beforeWidth || before.size() != count ||
+              std::memcmp(before.data(), pixels, count * sizeof(uint16_t)) != 0;
+    if (changed) {
+      before.assign(pixels, pixels + count);
+      beforeWidth = width;
+    }
+  }
   if (observer != nullptr) observer->OnFrame(presented, LastTick(), last);
   ++presented;
 }
@@ -124,6 +144,10 @@ void ResetFrames() {
   kept.clear();
   presented = 0;
   observer = nullptr;
+  comparing = false;
+  before.clear();
+  beforeWidth = 0;
+  changed = true;
 }
 
 }  // namespace internal

@@ -177,8 +177,9 @@ class SdlDriver final : public Driver {
   void Show();
   void UpdateRefreshInterval();
 
-  int PictureWidth() const { return frameHeight_ > 0 ? frameHeight_ : sdl::kLandscapeWidth; }
-  int PictureHeight() const { return frameWidth_ > 0 ? frameWidth_ : sdl::kLandscapeHeight; }
+  // The picture's size: the latest frame's (the core keeps it, LastFrame) turned to landscape.
+  int PictureWidth() const { return haveFrame_ ? LastFrame().height : sdl::kLandscapeWidth; }
+  int PictureHeight() const { return haveFrame_ ? LastFrame().width : sdl::kLandscapeHeight; }
   NativePoint WindowPointToNative(double windowX, double windowY) const;
   NativePoint FingerToNative(float normalizedX, float normalizedY) const;
   void FeedStylus(HostInput::Kind kind, NativePoint point);
@@ -222,11 +223,9 @@ class SdlDriver final : public Driver {
   StylusOwner stylus_ = StylusOwner::None;  // which device holds the stylus down
   SDL_FingerID finger_ = 0;
 
-  // The latest frame handed over, native orientation, and its landscape picture.
-  std::vector<uint16_t> frame_;
+  // Whether a frame has been handed over, and the latest one's landscape picture.
+  bool haveFrame_ = false;
   std::vector<uint16_t> landscape_;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
   bool unshown_ = false;     // the latest frame has not been put on the screen yet
   bool needRedraw_ = false;  // the window lost its contents (exposed, resized)
   // The landscape picture the window surface holds, and whether it holds it.
@@ -644,20 +643,12 @@ bool SdlDriver::Sleep(double counts) {
 void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
   ++frames_;
   if (pixels == nullptr || width <= 0 || height <= 0) return;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  bool changed = true;
-  if (width == frameWidth_ && height == frameHeight_) {
-    changed = std::memcmp(frame_.data(), pixels, count * sizeof(uint16_t)) != 0;
-  } else {
-    frame_.resize(count);
-    frameWidth_ = width;
-    frameHeight_ = height;
-  }
-  if (!changed) {
+  // The core has kept the frame (LastFrame) and compared it with the one before.
+  haveFrame_ = true;
+  if (!LastFrameChanged()) {
     MaybeShow(false);
     return;
   }
-  std::memcpy(frame_.data(), pixels, count * sizeof(uint16_t));
   unshown_ = true;
   const uint64_t now = Now();
   const std::clock_t cpu = stats_ ? std::clock() : 0;
@@ -684,14 +675,14 @@ void SdlDriver::MaybeShow(bool justChanged) {
   const uint64_t now = Now();
   // A window shown before the game's first frame is painted black only if that frame is slow
   // to come: painting it first costs the first frame the time of a whole window's update.
-  if (frame_.empty() && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return;
+  if (!haveFrame_ && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return;
   if (everShown_ && now - lastShow_ < showInterval_) return;
   // A frame that has just changed follows a step, so the next step is a whole 7 ms away;
   // other frames wait until the picture has settled.
   if (unshown_ && !justChanged && now - lastChange_ < MsToCounts(kSettleMs)) return;
   Render();
   // The black of a window shown before the game's first frame does not hold that frame back.
-  if (frame_.empty()) return;
+  if (!haveFrame_) return;
   lastShow_ = now;
   everShown_ = true;
 }
@@ -752,10 +743,10 @@ void SdlDriver::Render() {
   // The letterbox is painted once for each new surface or size.
   const bool freshSurface =
       surface != paintedSurface_ || surface->w != paintedWidth_ || surface->h != paintedHeight_;
-  if (freshSurface || frame_.empty()) {
+  if (freshSurface || !haveFrame_) {
     // Only the letterbox around the picture, when the picture will cover the rest.
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    if (frame_.empty() || viewport.x < 0 || viewport.y < 0) {
+    if (!haveFrame_ || viewport.x < 0 || viewport.y < 0) {
       SDL_FillRect(surface, nullptr, black);
     } else {
       const SDL_Rect bands[] = {
@@ -774,10 +765,11 @@ void SdlDriver::Render() {
     surfaceHolds_ = false;
   }
   partial_ = false;
-  if (!frame_.empty()) {
+  if (haveFrame_) {
     if (unshown_) {
-      landscape_.resize(frame_.size());
-      RotateToLandscape(frame_.data(), frameWidth_, frameHeight_, landscape_.data());
+      const FrameView frame = LastFrame();
+      landscape_.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+      RotateToLandscape(frame.pixels, frame.width, frame.height, landscape_.data());
       // Only what changed since the picture the surface holds is scaled again.
       const bool same = surfaceHolds_ && shownPicture_.size() == landscape_.size();
       surfaceHolds_ = DrawPicture(surface, viewport, landscape_, same ? &shownPicture_ : nullptr);
@@ -802,7 +794,7 @@ void SdlDriver::Render() {
     SDL_UpdateWindowSurface(window_);
   }
   ++screenPresents_;
-  if (firstFrameNs_ == 0 && stats_ && !frame_.empty()) {
+  if (firstFrameNs_ == 0 && stats_ && haveFrame_) {
     timespec shown{};
     clock_gettime(CLOCK_MONOTONIC, &shown);
     firstFrameNs_ = static_cast<int64_t>(shown.tv_sec) * 1'000'000'000 + shown.tv_nsec;

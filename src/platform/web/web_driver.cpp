@@ -14,7 +14,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/frames.h"
@@ -78,10 +77,7 @@ class WebDriver final : public Driver {
   double origin_;
   PageClock clock_;
 
-  // The latest frame presented, native orientation, and whether the canvas shows it.
-  std::vector<uint16_t> frame_;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
+  // Whether the canvas shows the latest frame presented (the core keeps it, LastFrame).
   bool unshown_ = false;
   std::vector<uint16_t> landscape_;
   std::vector<uint32_t> rgba_;
@@ -182,14 +178,8 @@ void WebDriver::Yield() {
 void WebDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
   ++frames_;
   if (pixels == nullptr || width <= 0 || height <= 0) return;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (width == frameWidth_ && height == frameHeight_ &&
-      std::memcmp(frame_.data(), pixels, count * sizeof(uint16_t)) == 0) {
-    return;
-  }
-  frame_.assign(pixels, pixels + count);
-  frameWidth_ = width;
-  frameHeight_ = height;
+  // The core has kept the frame and compared it with the one before.
+  if (!LastFrameChanged()) return;
   unshown_ = true;
   ++changedFrames_;
 }
@@ -197,11 +187,13 @@ void WebDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
 void WebDriver::Show() {
   if (!unshown_) return;
   unshown_ = false;
-  landscape_.resize(frame_.size());
-  rgba_.resize(frame_.size());
-  RotateToLandscape(frame_.data(), frameWidth_, frameHeight_, landscape_.data());
-  for (size_t i = 0; i < landscape_.size(); ++i) rgba_[i] = palette_[landscape_[i]];
-  tanvek_web_show(reinterpret_cast<const uint8_t*>(rgba_.data()), frameHeight_, frameWidth_);
+  const FrameView frame = LastFrame();
+  const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  landscape_.resize(count);
+  rgba_.resize(count);
+  RotateToLandscape(frame.pixels, frame.width, frame.height, landscape_.data());
+  for (size_t i = 0; i < count; ++i) rgba_[i] = palette_[landscape_[i]];
+  tanvek_web_show(reinterpret_cast<const uint8_t*>(rgba_.data()), frame.height, frame.width);
 }
 
 }  // namespace
