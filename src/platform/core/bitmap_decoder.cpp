@@ -16,6 +16,9 @@
 //   channels narrower than 8 bits are widened as v * 255 / (2^bits - 1) rounded down, and the
 //   green of 5-6-5 in two parts (its top three bits and its low three, each widened so and
 //   added), as SDL's table-driven 5-6-5 conversion does; 10-bit channels keep their top 8.
+// Some malformed files that SDL made something of are refused by CheckBitmapDecodable: 2-bit
+// pictures, rows missing their last padding bytes, run-length data stored top-down or at the
+// other depth, pixel data inside the headers, and masks past the end of the file.
 
 #include "platform/core/bitmap_decoder.h"
 
