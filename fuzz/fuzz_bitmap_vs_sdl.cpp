@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DWORD error = platform::ReadBitmapHeaders(file.get(), static_cast<int64_t>(size), headers);
   if (error == ERROR_SUCCESS) error = platform::CheckBitmapDecodable(headers);
   if (error != ERROR_SUCCESS) return 0;
-  std::unique_ptr<platform::DecodedBitmap> ours = platform::DecodeBitmap(file.get(), headers, error);
+  std::unique_ptr<platform::DecodedBitmap> ours =
+      platform::DecodeBitmap(file.get(), headers, error);
   if (ours == nullptr && error == ERROR_NOT_ENOUGH_MEMORY) return 0;
 
   SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1);

@@ -7,6 +7,8 @@
 // Our side is the path SHLoadDIBitmap takes: ReadBitmapHeaders, CheckBitmapDecodable and
 // DecodeBitmap on an open file.
 
+#include "platform/core/bitmap_decoder.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,8 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/core/bitmap_decoder.h"
 
 namespace {
 
@@ -100,7 +100,9 @@ size_t RowBytes(int32_t width, int bits) {
 }
 
 // count palette entries of entryBytes bytes.
-Bytes PaletteOf(int count, int entryBytes, uint32_t seed) { return Noise(count * entryBytes, seed); }
+Bytes PaletteOf(int count, int entryBytes, uint32_t seed) {
+  return Noise(count * entryBytes, seed);
+}
 
 // Rows of indices below limit (packed at bits per pixel, padded to 4 bytes).
 Bytes IndexRows(int32_t width, int32_t rows, int bits, unsigned limit, uint32_t seed) {
@@ -139,8 +141,8 @@ File Packed(int bits, int32_t width, int32_t height, uint32_t compression,
   f.height = height;
   f.compression = compression;
   f.masks = std::move(masks);
-  f.pixels = Noise(RowBytes(width, bits) * static_cast<size_t>(height < 0 ? -height : height),
-                   seed);
+  f.pixels =
+      Noise(RowBytes(width, bits) * static_cast<size_t>(height < 0 ? -height : height), seed);
   return f;
 }
 
@@ -203,22 +205,20 @@ std::vector<Case> Cases() {
     const std::string b = std::to_string(bits) + "-bit";
     c.push_back({b + ", colours used 0", Indexed(bits, 9, 4, 0, full, full, 10).Encode(), same});
     c.push_back({b + ", colours used 2", Indexed(bits, 17, 3, 2, 2, 2, 11).Encode(), same});
-    c.push_back({b + ", an index past a palette of 1", Indexed(bits, 17, 3, 1, 1, 2, 12).Encode(),
-                 same});
-    c.push_back({b + ", more colours than 1 << bits", Indexed(bits, 5, 2, 300, 256, full, 13)
-                                                          .Encode(),
-                 same});
+    c.push_back(
+        {b + ", an index past a palette of 1", Indexed(bits, 17, 3, 1, 1, 2, 12).Encode(), same});
+    c.push_back({b + ", more colours than 1 << bits",
+                 Indexed(bits, 5, 2, 300, 256, full, 13).Encode(), same});
     c.push_back({b + ", top-down", Indexed(bits, 11, -4, 0, full, full, 14).Encode(), same});
   }
   c.push_back({"4-bit, 40 colours of 16", Indexed(4, 6, 6, 40, 40, 16, 15).Encode(), same});
   c.push_back({"8-bit, 20 colours used", Indexed(8, 5, 5, 20, 20, 20, 16).Encode(), same});
-  c.push_back({"8-bit, an index past 20 colours", Indexed(8, 5, 5, 20, 20, 21, 17).Encode(),
-               same});
+  c.push_back({"8-bit, an index past 20 colours", Indexed(8, 5, 5, 20, 20, 21, 17).Encode(), same});
   {
     // 256 entries are read from a palette of 16 written: the pixel data stands for the rest.
     File f = Indexed(8, 8, 8, 0, 16, 64, 18);
-    c.push_back({"8-bit, palette shorter than read, indices into the pixel data", f.Encode(),
-                 same});
+    c.push_back(
+        {"8-bit, palette shorter than read, indices into the pixel data", f.Encode(), same});
     // And past the end of the file, where SDL's palette stays white.
     File g = Indexed(8, 4, 1, 0, 2, 1, 19);
     g.pixels = {0, 1, 2, 3};
@@ -259,8 +259,7 @@ std::vector<Case> Cases() {
   // Longer info headers, with the masks of BI_RGB ignored.
   for (uint32_t size : {52u, 56u, 64u, 108u, 124u}) {
     c.push_back({"24-bit, " + std::to_string(size) + "-byte header",
-                 Packed(24, 3, 3, 0, {0xF, 0xF0, 0xF00, 0xF000}, size, 50 + size).Encode(),
-                 same});
+                 Packed(24, 3, 3, 0, {0xF, 0xF0, 0xF00, 0xF000}, size, 50 + size).Encode(), same});
     File f = Indexed(4, 5, 3, 0, 16, 16, 60 + size);
     f.infoSize = size;
     c.push_back({"4-bit, " + std::to_string(size) + "-byte header", f.Encode(), same});
@@ -281,11 +280,9 @@ std::vector<Case> Cases() {
   uint32_t seed = 100;
   for (const auto& m : masks16) {
     char name[80];
-    std::snprintf(name, sizeof(name), "16-bit fields %04X %04X %04X %04X", m[0], m[1], m[2],
-                  m[3]);
-    c.push_back({std::string(name) + ", 56-byte header", Packed(16, 7, 3, 3, m, 56, ++seed)
-                                                             .Encode(),
-                 same});
+    std::snprintf(name, sizeof(name), "16-bit fields %04X %04X %04X %04X", m[0], m[1], m[2], m[3]);
+    c.push_back({std::string(name) + ", 56-byte header",
+                 Packed(16, 7, 3, 3, m, 56, ++seed).Encode(), same});
     c.push_back({std::string(name) + ", 40-byte header",
                  Packed(16, 7, 3, 3, {m[0], m[1], m[2]}, 40, ++seed).Encode(), same});
   }
@@ -298,21 +295,25 @@ std::vector<Case> Cases() {
   c.push_back({"16-bit fields, 64-byte header (no masks)",
                Packed(16, 4, 4, 3, {0x7C00, 0x3E0, 0x1F}, 64, 150).Encode(), same});
   const std::vector<std::vector<uint32_t>> masks32 = {
-      {0x00FF0000, 0x0000FF00, 0x000000FF, 0},          {0xFF000000, 0x00FF0000, 0x0000FF00, 0},
-      {0x000000FF, 0x0000FF00, 0x00FF0000, 0},          {0x0000FF00, 0x00FF0000, 0xFF000000, 0},
-      {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0xFF000000, 0x00FF0000, 0x0000FF00, 0xFF},
-      {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, {0x0000FF00, 0x00FF0000, 0xFF000000, 0xFF},
-      {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
-      {0, 0x0000FF00, 0x000000FF, 0},                   {0x00FF0000, 0x0000FF00, 0x00000FF, 0xFF},
+      {0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+      {0xFF000000, 0x00FF0000, 0x0000FF00, 0},
+      {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+      {0x0000FF00, 0x00FF0000, 0xFF000000, 0},
+      {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+      {0xFF000000, 0x00FF0000, 0x0000FF00, 0xFF},
+      {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+      {0x0000FF00, 0x00FF0000, 0xFF000000, 0xFF},
+      {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+      {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
+      {0, 0x0000FF00, 0x000000FF, 0},
+      {0x00FF0000, 0x0000FF00, 0x00000FF, 0xFF},
       {0x0FF00000, 0x000FF000, 0x00000FF0, 0},
   };
   for (const auto& m : masks32) {
     char name[80];
-    std::snprintf(name, sizeof(name), "32-bit fields %08X %08X %08X %08X", m[0], m[1], m[2],
-                  m[3]);
-    c.push_back({std::string(name) + ", 124-byte header", Packed(32, 5, 3, 3, m, 124, ++seed)
-                                                              .Encode(),
-                 same});
+    std::snprintf(name, sizeof(name), "32-bit fields %08X %08X %08X %08X", m[0], m[1], m[2], m[3]);
+    c.push_back({std::string(name) + ", 124-byte header",
+                 Packed(32, 5, 3, 3, m, 124, ++seed).Encode(), same});
     c.push_back({std::string(name) + ", 40-byte header",
                  Packed(32, 5, 3, 3, {m[0], m[1], m[2]}, 40, ++seed).Encode(), same});
   }
@@ -335,7 +336,12 @@ std::vector<Case> Cases() {
       {"no end of line before the end", 8, 5, 4, 0, {5, 17, 0, 1}},
       {"delta", 8, 8, 6, 0, {2, 5, 0, 2, 3, 2, 4, 9, 0, 0, 1, 1, 0, 2, 1, 1, 3, 3, 0, 1}},
       {"absolute, odd count padded", 8, 8, 2, 0, {0, 3, 10, 20, 30, 0, 2, 40, 0, 0, 8, 1, 0, 1}},
-      {"absolute, even count", 8, 8, 2, 0, {0, 4, 10, 20, 30, 40, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}},
+      {"absolute, even count",
+       8,
+       8,
+       2,
+       0,
+       {0, 4, 10, 20, 30, 40, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}},
       {"run past the row's end", 8, 5, 3, 0, {0, 0, 12, 33, 0, 1}},
       {"run past the bottom row's end", 8, 3, 2, 0, {200, 44, 0, 1}},
       {"absolute past the row's end", 8, 3, 3, 0, {0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 1}},
@@ -349,7 +355,11 @@ std::vector<Case> Cases() {
       {"ends inside a delta", 8, 4, 2, 0, {0, 2, 1}},
       {"data after the end of bitmap", 8, 4, 2, 0, {4, 1, 0, 1, 4, 2, 0, 0}},
       {"4-bit runs alternate", 4, 7, 2, 0, {5, 0x3A, 0, 0, 2, 0xF1, 3, 0x42, 0, 1}},
-      {"4-bit absolute, odd count", 4, 8, 2, 0,
+      {"4-bit absolute, odd count",
+       4,
+       8,
+       2,
+       0,
        {0, 3, 0x12, 0x30, 0, 0, 0, 5, 0x45, 0x67, 0x80, 0, 0, 1}},
       {"4-bit absolute, padded to 2 bytes", 4, 8, 2, 0, {0, 6, 0x12, 0x34, 0x56, 0, 0, 1}},
       {"4-bit delta", 4, 6, 4, 0, {0, 2, 2, 1, 3, 0x77, 0, 2, 0, 2, 1, 0xE0, 0, 1}},
@@ -373,14 +383,14 @@ std::vector<Case> Cases() {
   c.push_back({"width 0", Packed(24, 0, 4, 0, {}, 40, 201).Encode(), same});
   c.push_back({"height 0", Packed(24, 4, 0, 0, {}, 40, 202).Encode(), same});
   c.push_back({"info header of 20 bytes", Packed(24, 4, 4, 0, {}, 20, 203).Encode(), same});
-  c.push_back({"not BM", [] {
+  c.push_back({"not BM",
+               [] {
                  Bytes b = Packed(24, 2, 2, 0, {}, 40, 204).Encode();
                  b[1] = 'A';
                  return b;
                }(),
                same});
-  c.push_back({"24-bit, a row missing", Cut(Packed(24, 4, 4, 0, {}, 40, 205).Encode(), 12),
-               same});
+  c.push_back({"24-bit, a row missing", Cut(Packed(24, 4, 4, 0, {}, 40, 205).Encode(), 12), same});
 
   // Malformed files SDL decodes into something that we refuse.
   const Expect sdlOnly = Expect::OnlySdlTakes;
@@ -447,8 +457,7 @@ Picture DecodeWithSdl(const Bytes& bytes) {
 Picture DecodeWithOurs(const Bytes& bytes, DWORD& error) {
   Picture out;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
-  if (file == nullptr ||
-      std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
       std::fseek(file.get(), 0, SEEK_SET) != 0) {
     ADD_FAILURE() << "no temporary file";
     return out;

@@ -362,8 +362,7 @@ DWORD CheckBitmapDecodable(const BitmapHeaders& h) {
   return rowBytes * rows <= h.fileSize - h.pixelOffset ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
 }
 
-std::unique_ptr<DecodedBitmap> DecodeBitmap(std::FILE* file, const BitmapHeaders& h,
-                                            DWORD& error) {
+std::unique_ptr<DecodedBitmap> DecodeBitmap(std::FILE* file, const BitmapHeaders& h, DWORD& error) {
   const bool topDown = h.height < 0;
   const int32_t width = static_cast<int32_t>(h.width);
   const int32_t rows = static_cast<int32_t>(topDown ? -h.height : h.height);
