@@ -16,9 +16,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tanvek-fuzz-report.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 printf '%-18s %8s %8s %10s %8s\n' target seconds edges runs runs/s
-for target in load_bitmap script host_options instance_message; do
+for target in load_bitmap bitmap_vs_sdl script host_options instance_message; do
   seeds=$here/seeds/$target
-  [[ $target == load_bitmap ]] && seeds=$fuzz/seeds/load_bitmap
+  [[ $target == load_bitmap || $target == bitmap_vs_sdl ]] && seeds=$fuzz/seeds/load_bitmap
   dict=()
   [[ -f $here/$target.dict ]] && dict=(-dict="$here/$target.dict")
   [[ -x $fuzz/fuzz_$target ]] || {

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The platform's core and headless driver stand without SDL: the test program that exercises
-# them (platform_tests) needs no SDL library at run time.
-#   check_no_sdl.sh PROGRAM
+# The platform's core and headless driver stand without SDL, and so does loading pictures: the
+# test programs that exercise them (platform_tests, test_loader) need no SDL library at run time.
+#   check_no_sdl.sh PROGRAM...
 set -uo pipefail
-program=${1:?usage: check_no_sdl.sh PROGRAM}
+(($# > 0)) || { echo "usage: check_no_sdl.sh PROGRAM..."; exit 2; }
 command -v readelf >/dev/null || { echo "readelf is missing: not checked"; exit 77; }
-[[ $(head -c 4 "$program" | od -An -c | tr -d ' ') == 177ELF ]] ||
-  { echo "$program is not an ELF program: not checked"; exit 77; }
-needed=$(readelf -d "$program" | awk '/NEEDED/ {print $NF}' | tr -d '[]')
-if grep -qi sdl <<<"$needed"; then
-  echo "$program needs SDL: $(grep -i sdl <<<"$needed" | tr '\n' ' ')"
-  exit 1
-fi
-echo "$program needs no SDL (it needs: $(tr '\n' ' ' <<<"$needed"))"
+status=0
+for program in "$@"; do
+  [[ $(head -c 4 "$program" | od -An -c | tr -d ' ') == 177ELF ]] ||
+    { echo "$program is not an ELF program: not checked"; exit 77; }
+  needed=$(readelf -d "$program" | awk '/NEEDED/ {print $NF}' | tr -d '[]')
+  if grep -qi sdl <<<"$needed"; then
+    echo "$program needs SDL: $(grep -i sdl <<<"$needed" | tr '\n' ' ')"
+    status=1
+  else
+    echo "$program needs no SDL (it needs: $(tr '\n' ' ' <<<"$needed"))"
+  fi
+done
+exit "$status"

@@ -1,6 +1,6 @@
 // GDI bitmaps and memory device contexts, and bitmap file decoding (SHLoadDIBitmap).
 //
-// Decoding is the host's (host::DecodeBitmapFile); the decoded picture is kept as 32-bit pixels
+// Decoding is our own (core/bitmap_decoder.cpp); the decoded picture is kept as 32-bit pixels
 // (bytes blue, green, red, alpha) and BitBlt converts it into 32-bit DIB sections as GDI would.
 // Handles are keys into a table: a handle that was never created, or was deleted, is refused rather
 // than followed.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/bitmap_probe.h"
+#include "platform/core/bitmap_decoder.h"
 #include "platform/core/paths.h"
 #include "platform/host/host.h"
 #include "platform/testing.h"
@@ -28,18 +29,9 @@ constexpr uintptr_t kDefaultBitmapHandle = 0x100000;
 constexpr uintptr_t kFirstHandle = 0x100010;
 constexpr uintptr_t kHandleStep = 0x10;
 
-// Limits on what a bitmap file may declare. Far beyond any picture of the game; they keep a
-// lying header from making the decoder attempt an allocation the file could never fill.
-constexpr int64_t kMaxFileSide = 16384;
-constexpr int64_t kMaxFilePixels = int64_t{1} << 24;
 // Limits on a DIB section: each side, and the whole pixel block.
 constexpr int64_t kMaxDibSide = 65536;
 constexpr int64_t kMaxDibBytes = int64_t{1} << 28;
-
-// BITMAPINFOHEADER compressions that the file check knows.
-constexpr uint32_t kBiRle8 = 1;
-constexpr uint32_t kBiRle4 = 2;
-constexpr uint32_t kBiBitfields = 3;
 
 enum class Kind { Bitmap, Dc };
 
@@ -56,9 +48,9 @@ struct GdiObject {
   bool isDib = false;  // a DIB section: GetObjectW reports its bits
   WORD bitsPixel = 32;
   LONG widthBytes = 0;
-  std::unique_ptr<host::DecodedBitmap> decoded;  // SHLoadDIBitmap's picture
-  std::unique_ptr<uint32_t[]> dibBits;           // CreateDIBSection's pixels
-  uintptr_t selectedInto = 0;                    // the DC holding this bitmap, or 0
+  std::unique_ptr<DecodedBitmap> decoded;  // SHLoadDIBitmap's picture
+  std::unique_ptr<uint32_t[]> dibBits;     // CreateDIBSection's pixels
+  uintptr_t selectedInto = 0;              // the DC holding this bitmap, or 0
 
   // Device contexts: the bitmap selected into it.
   uintptr_t selected = kDefaultBitmapHandle;
@@ -99,23 +91,6 @@ GdiTable& Table() {
   return table;
 }
 
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// What a bitmap file's headers say.
-struct FileHeaders {
-  int64_t fileSize = 0;
-  int64_t pixelOffset = 0;
-  int64_t infoSize = 0;
-  int64_t width = 0;
-  int64_t height = 0;  // negative: rows stored top-down
-  uint32_t bitCount = 0;
-  uint32_t compression = 0;
-};
-
 // Opens a picture for reading (host::OpenRegularFileToRead). Null with *error set otherwise.
 std::FILE* OpenPictureFile(LPCWSTR fileName, int64_t* size, DWORD* error) {
   if (fileName == nullptr) {
@@ -123,86 +98,6 @@ std::FILE* OpenPictureFile(LPCWSTR fileName, int64_t* size, DWORD* error) {
     return nullptr;
   }
   return host::OpenRegularFileToRead(HostPath(fileName), *size, *error);
-}
-
-// Reads the file and info headers: ERROR_SUCCESS when they are there and declare a picture of
-// a positive size, else ERROR_READ_FAULT or ERROR_BAD_FORMAT.
-DWORD ReadHeaders(std::FILE* file, int64_t fileSize, FileHeaders& out) {
-  uint8_t header[14 + 40] = {};
-  const size_t got = std::fread(header, 1, sizeof(header), file);
-  if (std::ferror(file)) {
-    return ERROR_READ_FAULT;
-  }
-  if (got < 18 || header[0] != 'B' || header[1] != 'M') {
-    return ERROR_BAD_FORMAT;
-  }
-  out.fileSize = fileSize;
-  out.pixelOffset = Le32(header + 10);
-  out.infoSize = Le32(header + 14);
-  if (out.infoSize == 12) {  // the old core header: 16-bit unsigned sizes
-    if (got < 14 + 12) {
-      return ERROR_BAD_FORMAT;
-    }
-    out.width = Le16(header + 18);
-    out.height = Le16(header + 20);
-    out.bitCount = Le16(header + 24);
-  } else if (out.infoSize >= 40) {
-    if (got < 14 + 40) {
-      return ERROR_BAD_FORMAT;
-    }
-    out.width = static_cast<int32_t>(Le32(header + 18));
-    out.height = static_cast<int32_t>(Le32(header + 22));
-    out.bitCount = Le16(header + 28);
-    out.compression = Le32(header + 30);
-  } else {
-    return ERROR_BAD_FORMAT;
-  }
-  // The most negative height has no positive row count.
-  if (out.width <= 0 || out.height == 0 || out.height == INT32_MIN) {
-    return ERROR_BAD_FORMAT;
-  }
-  return ERROR_SUCCESS;
-}
-
-// Refuses what cannot be a real picture, before the decoder sees the file: SDL allocates the
-// declared image without checking it against the file. ERROR_SUCCESS, ERROR_FILE_TOO_LARGE or
-// ERROR_BAD_FORMAT.
-DWORD CheckDecodable(const FileHeaders& h) {
-  const bool topDown = h.height < 0;
-  const int64_t rows = topDown ? -h.height : h.height;
-  if (h.width > kMaxFileSide || rows > kMaxFileSide || h.width * rows > kMaxFilePixels) {
-    return ERROR_FILE_TOO_LARGE;
-  }
-  if (14 + h.infoSize > h.fileSize || h.pixelOffset < 14 + h.infoSize ||
-      h.pixelOffset >= h.fileSize) {
-    return ERROR_BAD_FORMAT;
-  }
-  switch (h.compression) {
-    case BI_RGB:
-      if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 16 &&
-          h.bitCount != 24 && h.bitCount != 32) {
-        return ERROR_BAD_FORMAT;
-      }
-      break;
-    case kBiRle8:
-    case kBiRle4:
-      // Run-length data is stored bottom-up only; its length says nothing of the picture's
-      // size, so only the pixel limit above bounds it.
-      if (topDown || h.bitCount != (h.compression == kBiRle8 ? 8u : 4u)) {
-        return ERROR_BAD_FORMAT;
-      }
-      return ERROR_SUCCESS;
-    case kBiBitfields:
-      if (h.bitCount != 16 && h.bitCount != 32) {
-        return ERROR_BAD_FORMAT;
-      }
-      break;
-    default:
-      return ERROR_BAD_FORMAT;
-  }
-  // Uncompressed rows are padded to 4 bytes; the file must hold every declared row.
-  const int64_t rowBytes = (h.width * h.bitCount + 31) / 32 * 4;
-  return rowBytes * rows <= h.fileSize - h.pixelOffset ? ERROR_SUCCESS : ERROR_BAD_FORMAT;
 }
 
 struct PixelView {
@@ -260,8 +155,8 @@ BOOL platform::ReadBitmapFileSize(LPCWSTR fileName, LONG* width, LONG* height) {
     SetLastError(error);
     return FALSE;
   }
-  platform::FileHeaders headers;
-  error = platform::ReadHeaders(file, size, headers);
+  platform::BitmapHeaders headers;
+  error = platform::ReadBitmapHeaders(file, size, headers);
   std::fclose(file);
   if (error != ERROR_SUCCESS) {
     SetLastError(error);
@@ -288,21 +183,16 @@ HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
   }
   // The headers are checked and the picture decoded from one open file, so the file cannot be
   // swapped between the check and the decoding.
-  platform::FileHeaders headers;
-  error = platform::ReadHeaders(file, size, headers);
+  platform::BitmapHeaders headers;
+  error = platform::ReadBitmapHeaders(file, size, headers);
   if (error == ERROR_SUCCESS) {
-    error = platform::CheckDecodable(headers);
+    error = platform::CheckBitmapDecodable(headers);
   }
-  if (error == ERROR_SUCCESS && std::fseek(file, 0, SEEK_SET) != 0) {
-    error = ERROR_READ_FAULT;
+  std::unique_ptr<platform::DecodedBitmap> decoded;
+  if (error == ERROR_SUCCESS) {
+    decoded = platform::DecodeBitmap(file, headers, error);
   }
-  if (error != ERROR_SUCCESS) {
-    std::fclose(file);
-    SetLastError(error);
-    return nullptr;
-  }
-  std::unique_ptr<platform::host::DecodedBitmap> decoded =
-      platform::host::DecodeBitmapFile(file, error);
+  std::fclose(file);
   if (decoded == nullptr) {
     SetLastError(error);
     return nullptr;
@@ -313,7 +203,7 @@ HBITMAP SHLoadDIBitmap(LPCWSTR fileName) {
   bitmap.height = decoded->height;
   bitmap.topDown = true;
   bitmap.stride = decoded->stride;
-  bitmap.pixels = decoded->pixels;
+  bitmap.pixels = decoded->pixels.get();
   bitmap.bitsPixel = 32;
   bitmap.widthBytes = decoded->width * 4;
   bitmap.decoded = std::move(decoded);

@@ -24,22 +24,6 @@ std::string ExecutablePath();
 // ERROR_BAD_FILE_TYPE (not a regular file) or ERROR_OPEN_FAILED; size gets its size in bytes.
 std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& error);
 
-// A decoded bitmap file: width x height pixels of 32 bits, in memory blue, green, red and a
-// fourth byte (a 32-bit DIB's layout), rows top first and stride bytes apart.
-class DecodedBitmap {
- public:
-  virtual ~DecodedBitmap() = default;
-  int32_t width = 0;
-  int32_t height = 0;
-  ptrdiff_t stride = 0;
-  uint8_t* pixels = nullptr;
-};
-
-// Decodes the Windows bitmap file open in file, read from its start; the file is closed. Null
-// with error ERROR_NOT_ENOUGH_MEMORY, or ERROR_BAD_FORMAT for a file the decoder refuses
-// (host/sdl_bitmap.cpp: SDL's decoder).
-std::unique_ptr<DecodedBitmap> DecodeBitmapFile(std::FILE* file, DWORD& error);
-
 // Writes width x height 8-bit RGB pixels (rows of width * 3 bytes, top first) as a PNG file;
 // false with a message naming the file when it cannot be written.
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
