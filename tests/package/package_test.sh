@@ -64,8 +64,12 @@ changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)"
 grep -q "<release version=\"$version\" date=\"$release\">" dist/tanvek.metainfo.xml.in ||
   grep -q '<release version="@PROJECT_VERSION@" date="@TANVEK_RELEASE_DATE@">' dist/tanvek.metainfo.xml.in ||
   fail "the AppStream release is not $version of $release"
-dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' ||
-  fail "the computed dependencies do not name SDL 2: $(dpkg-deb -f "$deb" Depends)"
+# The game opens SDL 2 and Xlib when it makes its window, so no linker names them: the package
+# must.
+for library in libsdl2-2.0-0 libx11-6; do
+  dpkg-deb -f "$deb" Depends | grep -q "$library" ||
+    fail "the dependencies do not name $library: $(dpkg-deb -f "$deb" Depends)"
+done
 
 echo "== lintian"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
