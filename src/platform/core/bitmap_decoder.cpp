@@ -186,8 +186,9 @@ DWORD ReadPalette(std::FILE* file, const BitmapHeaders& h, Palette& palette) {
   if (!SeekTo(file, 14 + h.infoSize)) {
     return ERROR_READ_FAULT;
   }
-  std::fread(raw, 1, entryBytes * static_cast<size_t>(palette.count), file);
-  if (std::ferror(file)) {
+  // A palette cut short by the end of the file keeps 0xFF in the bytes it does not reach.
+  const size_t wanted = entryBytes * static_cast<size_t>(palette.count);
+  if (std::fread(raw, 1, wanted, file) < wanted && std::ferror(file)) {
     return ERROR_READ_FAULT;
   }
   for (int i = 0; i < palette.count; ++i) {
