@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,63 @@ TEST(DrawSkewedStrip, OwnStoreRowsInOrder) {
           drawn, [&](int32_t x, int32_t y) { return At(expected, x, y); },
           ("own store, moved " + std::to_string(dx) + ", " + std::to_string(dy)).c_str());
     }
+  }
+}
+
+struct PairCase {
+  int32_t sy, h, dy;
+  StripEdges first, second;
+};
+
+// Two strips of a band drawn together give the pixels of the steps drawn for one strip and
+// then for the other; where they cross, the second's.
+TEST(DrawSkewedStrips, OneStripAfterTheOther) {
+  const PairCase cases[] = {
+      {7, 20, 3, {-100, 45, 48}, {0, 190, 184}},      // a band of the walls
+      {7, 20, 3, {-100, 130, 150}, {0, 100, 90}},     // crossing in every row
+      {7, 20, 3, {0, 100, 90}, {-100, 130, 150}},     // the same, the other way round
+      {7, 20, -9, {-60, 40, 97}, {0, 200, 151}},      // cut at the top
+      {50, 20, 20, {-100, 45, 48}, {0, 190, 184}},    // partly below the source
+      {0, 70, -30, {-100, 45, 60}, {5, 170, 230}},    // more rows than are worked out at once
+      {0, 20, 0, {-(1 << 28) + 30, 1 << 28, (1 << 28) + 7}, {0, 190, 184}},  // 64-bit columns
+      {0, 20, 0, {-100, 45, 48}, {INT32_MAX, INT32_MIN + 20, INT32_MIN}},    // one off the image
+  };
+  Surface source(100, 60);
+  Paint(source, Tag);
+  Surface background(240, 30);
+  background.Fill(0xFF, 0xFF, 0xFF);
+  OnBothVectorWidths([&] {
+    for (const PairCase& c : cases) {
+      Surface drawn(240, 30);
+      Surface expected(240, 30);
+      std::copy(background.pixels, background.pixels + 240 * 30, drawn.pixels);
+      std::copy(background.pixels, background.pixels + 240 * 30, expected.pixels);
+      DrawSkewedStrips(source, drawn, 0, c.sy, 100, c.h, c.dy, c.first, c.second);
+      for (const StripEdges& e : {c.first, c.second}) {
+        ReferenceStrip(source, expected, 0, c.sy, 100, c.h, e.dx, c.dy, e.edge0, e.edge1);
+      }
+      ExpectImage(
+          drawn, [&](int32_t x, int32_t y) { return At(expected, x, y); },
+          ("pair " + std::to_string(c.first.edge0) + ", " + std::to_string(c.second.edge0) +
+           " at " + std::to_string(c.dy))
+              .c_str());
+    }
+  });
+}
+
+// Within one store the second strip reads the rows the first has written.
+TEST(DrawSkewedStrips, OwnStoreOneStripAfterTheOther) {
+  for (const int32_t dy : {-3, 0, 4}) {
+    Surface drawn(120, 40);
+    Paint(drawn, Tag);
+    Surface expected(120, 40);
+    Paint(expected, Tag);
+    DrawSkewedStrips(drawn, drawn, 5, 8, 90, 20, 8 + dy, {-10, 3, 11}, {20, 7, 0});
+    ReferenceStrip(expected, expected, 5, 8, 90, 20, -10, 8 + dy, 3, 11);
+    ReferenceStrip(expected, expected, 5, 8, 90, 20, 20, 8 + dy, 7, 0);
+    ExpectImage(
+        drawn, [&](int32_t x, int32_t y) { return At(expected, x, y); },
+        ("own store, moved " + std::to_string(dy)).c_str());
   }
 }
 
