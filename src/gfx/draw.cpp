@@ -292,6 +292,9 @@ TANVEK_INLINE void DrawRows(const Band& s, const Edges (&edges)[N]) {
     int64_t toRow = (s.dy + top - 1) * toStep;
     for (int64_t i = top - 1 - base; i >= bottom - base;
          --i, fromRow -= fromStep, toRow -= toStep) {
+      // Unrolled: a loop's own steps and tests, per row and strip, would cost about as much as
+      // the row's few moves.
+#pragma GCC unroll 2
       for (int32_t n = 0; n < N; ++n) {
         // Pointers are formed only for rows that are copied, which lie inside both images.
         const I c = count[n][i];
