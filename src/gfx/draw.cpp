@@ -340,8 +340,17 @@ bool CutBand(const Surface& source, Surface& destination, int32_t sx, int32_t sy
   if (rows.lo >= rows.hi || cols.lo >= cols.hi) {
     return false;
   }
-  band = {source.pixels, destination.pixels, source.width, destination.width, sx, sy, dy, rows,
-          cols, static_cast<float>(h), opaqueZero};
+  band = Band{.from = source.pixels,
+              .to = destination.pixels,
+              .fromStep = source.width,
+              .toStep = destination.width,
+              .sx = sx,
+              .sy = sy,
+              .dy = dy,
+              .rows = rows,
+              .cols = cols,
+              .rowsF = static_cast<float>(h),
+              .zero = opaqueZero};
   return true;
 }
 
@@ -359,8 +368,8 @@ bool Small(const Band& band, int32_t dx, int32_t edge0, int32_t edge1) {
   constexpr int64_t kSmall = int64_t{1} << 27;
   const int32_t rise =
       static_cast<int32_t>(static_cast<uint32_t>(edge1) - static_cast<uint32_t>(edge0));
-  return std::abs(int64_t{edge0}) + std::abs(int64_t{rise}) < kSmall && std::abs(int64_t{dx}) < kSmall &&
-         band.toStep < kSmall && band.cols.hi < kSmall;
+  return std::abs(int64_t{edge0}) + std::abs(int64_t{rise}) < kSmall &&
+         std::abs(int64_t{dx}) < kSmall && band.toStep < kSmall && band.cols.hi < kSmall;
 }
 
 // The strips of a band, in 32-bit columns unless small is false, through the widest row copies

@@ -422,12 +422,12 @@ struct PairCase {
 // then for the other; where they cross, the second's.
 TEST(DrawSkewedStrips, OneStripAfterTheOther) {
   const PairCase cases[] = {
-      {7, 20, 3, {-100, 45, 48}, {0, 190, 184}},      // a band of the walls
-      {7, 20, 3, {-100, 130, 150}, {0, 100, 90}},     // crossing in every row
-      {7, 20, 3, {0, 100, 90}, {-100, 130, 150}},     // the same, the other way round
-      {7, 20, -9, {-60, 40, 97}, {0, 200, 151}},      // cut at the top
-      {50, 20, 20, {-100, 45, 48}, {0, 190, 184}},    // partly below the source
-      {0, 70, -30, {-100, 45, 60}, {5, 170, 230}},    // more rows than are worked out at once
+      {7, 20, 3, {-100, 45, 48}, {0, 190, 184}},    // a band of the walls
+      {7, 20, 3, {-100, 130, 150}, {0, 100, 90}},   // crossing in every row
+      {7, 20, 3, {0, 100, 90}, {-100, 130, 150}},   // the same, the other way round
+      {7, 20, -9, {-60, 40, 97}, {0, 200, 151}},    // cut at the top
+      {50, 20, 20, {-100, 45, 48}, {0, 190, 184}},  // partly below the source
+      {0, 70, -30, {-100, 45, 60}, {5, 170, 230}},  // more rows than are worked out at once
       {0, 20, 0, {-(1 << 28) + 30, 1 << 28, (1 << 28) + 7}, {0, 190, 184}},  // 64-bit columns
       {0, 20, 0, {-100, 45, 48}, {INT32_MAX, INT32_MIN + 20, INT32_MIN}},    // one off the image
   };
