@@ -153,6 +153,22 @@ void BM_DrawSkewedStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSkewedStrip);
 
+// A band of both walls, as the scene draws it: floor and ceiling in one call, to be set beside
+// twice BM_DrawSkewedStrip.
+void BM_DrawSkewedStrips(benchmark::State& state) {
+  Surface grass(240, 40);
+  for (int32_t i = 0; i < 240 * 40; ++i)
+    grass.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+  Surface screen(kScreenWidth, kScreenHeight);
+  screen.Fill(100, 100, 255);
+  for (auto _ : state) {
+    DrawSkewedStrips(grass, screen, 20, 10, 100, 20, 140, {-100, 57, 62}, {0, 190, 184});
+    benchmark::DoNotOptimize(screen.pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawSkewedStrips);
+
 void BM_DrawSkewedStrip_Memcpy(benchmark::State& state) {
   std::vector<uint16_t> grass(240 * 40, 0x1234);
   std::vector<uint16_t> screen(kScreenWidth * kScreenHeight);

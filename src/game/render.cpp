@@ -30,10 +30,10 @@ void HeliGame::RenderScene(Surface& target) {
   for (int32_t a = 0; a <= 16; ++a) {
     const int32_t y = 20 * a - distance % 20;
     const int32_t band = Wrap32((int64_t{distance / 20} + a) * 20) % 340;
-    DrawSkewedStrip(*grassImage, target, 0, band, 100, 20, -100, y, walls[a].floor,
-                    walls[a + 1].floor);
-    DrawSkewedStrip(*grassImage, target, 0, band, 100, 20, 0, y, walls[a].ceiling,
-                    walls[a + 1].ceiling);
+    // The floor's strip, then the ceiling's, in one pass over the band.
+    DrawSkewedStrips(*grassImage, target, 0, band, 100, 20, y,
+                     {-100, walls[a].floor, walls[a + 1].floor},
+                     {0, walls[a].ceiling, walls[a + 1].ceiling});
   }
 
   const int32_t d = Wrap32(int64_t{obstacleDistance} - distance);

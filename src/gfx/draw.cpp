@@ -151,22 +151,26 @@ TANVEK_INLINE float Rounded(float product, uint32_t zero) {
   return rounded;
 }
 
-// One call's strip, with the band's rows and columns already cut to both images.
-struct Strip {
+// One call's band, its rows and columns already cut to both images.
+struct Band {
   const uint16_t* from;  // source pixel store
   uint16_t* to;          // destination pixel store
   int64_t fromStep;      // source width
   int64_t toStep;        // destination width
   int64_t sx;
   int64_t sy;
-  int64_t dx;
   int64_t dy;
   Span rows;  // band rows inside both images
   Span cols;  // band columns inside the source
   float rowsF;
+  uint32_t zero;
+};
+
+// Where one strip of the band goes: its offset and its edges.
+struct Edges {
+  int64_t dx;
   float riseF;
   float edgeF;
-  uint32_t zero;
 };
 
 // Row copies between stores that do not overlap. Usual and CopyUsual let a row copy offer a
@@ -232,21 +236,23 @@ struct WideRows {
 };
 #endif
 
-// Draws a strip's rows, the last first, up to 64 at a time: first each row's start column and
-// the part of it that lies inside the destination, eight rows to a step (a fixed count, which the
-// compiler does several to a vector register), then the copies. I is the integer type the
-// columns are worked out in: 32 bits when every column sum fits, else 64.
-template <typename I, typename Rows>
-TANVEK_INLINE void DrawRows(const Strip& s) {
+// Draws the N strips of a band row by row, the last row first, up to 64 rows at a time: first
+// each row's start columns and the part of each strip's row that lies inside the destination,
+// eight rows to a step (a fixed count, which the compiler does several to a vector register),
+// then the copies. The strips of a row are copied in the order given, and no two band rows share
+// a destination pixel, so for stores that do not overlap the pixels are those of drawing the
+// strips one after the other. I is the integer type the columns are worked out in: 32 bits when
+// every column sum fits, else 64.
+template <typename I, typename Rows, int N>
+TANVEK_INLINE void DrawRows(const Band& s, const Edges (&edges)[N]) {
   constexpr int32_t kChunk = 64;
   constexpr int32_t kStep = 8;
-  I skip[kChunk];   // band columns left of the destination
-  I at[kChunk];     // destination column of the first pixel copied
-  I count[kChunk];  // pixels copied; none when not positive
+  I skip[N][kChunk];   // band columns left of the destination
+  I at[N][kChunk];     // destination column of the first pixel copied
+  I count[N][kChunk];  // pixels copied; none when not positive
   const I colsLo = static_cast<I>(s.cols.lo);
   const I colsHi = static_cast<I>(s.cols.hi);
   const I width = static_cast<I>(s.toStep);
-  const I dx = static_cast<I>(s.dx);
   const int64_t fromStep = s.fromStep;
   const int64_t toStep = s.toStep;
   // Kept in locals: the row copies' stores could otherwise be taken to change s.
@@ -258,46 +264,130 @@ TANVEK_INLINE void DrawRows(const Strip& s) {
     const int64_t base = top - steps * kStep;  // as low as bottom - 7, never below -7
     for (int64_t k = 0; k < steps; ++k) {
       const int32_t first = static_cast<int32_t>(base + k * kStep);
-      I* const skipStep = skip + k * kStep;
-      I* const atStep = at + k * kStep;
-      I* const countStep = count + k * kStep;
+      float quotients[kStep];
       for (int32_t j = 0; j < kStep; ++j) {
-        // One rounding after each single-precision step, divide, multiply, add; then
-        // truncation toward zero. Departure: the original added dx in 32 bits, which
-        // overflows for extreme edges and offsets; here such a row lands where it truly falls,
-        // off the image.
-        const float quotient = static_cast<float>(first + j) / s.rowsF;
-        const I x0 = static_cast<I>(Rounded(quotient * s.riseF, s.zero) + s.edgeF) + dx;
-        const I lo = std::max(colsLo, static_cast<I>(-x0));
-        const I hi = std::min(colsHi, static_cast<I>(width - x0));
-        skipStep[j] = lo;
-        atStep[j] = x0 + lo;
-        countStep[j] = hi - lo;
+        quotients[j] = static_cast<float>(first + j) / s.rowsF;
+      }
+      for (int32_t n = 0; n < N; ++n) {
+        const Edges e = edges[n];
+        const I dx = static_cast<I>(e.dx);
+        I* const skipStep = skip[n] + k * kStep;
+        I* const atStep = at[n] + k * kStep;
+        I* const countStep = count[n] + k * kStep;
+        for (int32_t j = 0; j < kStep; ++j) {
+          // One rounding after each single-precision step, divide, multiply, add; then
+          // truncation toward zero. Departure: the original added dx in 32 bits, which
+          // overflows for extreme edges and offsets; here such a row lands where it truly
+          // falls, off the image.
+          const I x0 = static_cast<I>(Rounded(quotients[j] * e.riseF, s.zero) + e.edgeF) + dx;
+          const I lo = std::max(colsLo, static_cast<I>(-x0));
+          const I hi = std::min(colsHi, static_cast<I>(width - x0));
+          skipStep[j] = lo;
+          atStep[j] = x0 + lo;
+          countStep[j] = hi - lo;
+        }
       }
     }
     int64_t fromRow = (s.sy + top - 1) * fromStep + s.sx;
     int64_t toRow = (s.dy + top - 1) * toStep;
     for (int64_t i = top - 1 - base; i >= bottom - base;
          --i, fromRow -= fromStep, toRow -= toStep) {
-      const I n = count[i];
-      if (Rows::Usual(n)) {
-        Rows::CopyUsual(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
-      } else if (n > 0) {
-        Rows::Copy(from + (fromRow + skip[i]), to + (toRow + at[i]), static_cast<size_t>(n));
+      // Unrolled: a loop's own steps and tests, per row and strip, would cost about as much as
+      // the row's few moves.
+#pragma GCC unroll 2
+      for (int32_t n = 0; n < N; ++n) {
+        // Pointers are formed only for rows that are copied, which lie inside both images.
+        const I c = count[n][i];
+        const int64_t f = fromRow + skip[n][i];
+        const int64_t t = toRow + at[n][i];
+        if (Rows::Usual(c)) {
+          Rows::CopyUsual(from + f, to + t, static_cast<size_t>(c));
+        } else if (c > 0) {
+          Rows::Copy(from + f, to + t, static_cast<size_t>(c));
+        }
       }
     }
   }
 }
 
-void DrawRowsNarrow(const Strip& s) { DrawRows<int32_t, PlainRows>(s); }
+template <int N>
+void DrawRowsNarrow(const Band& s, const Edges (&e)[N]) {
+  DrawRows<int32_t, PlainRows, N>(s, e);
+}
 
-void DrawRowsGeneral(const Strip& s) { DrawRows<int64_t, OverlappingRows>(s); }
+template <int N>
+void DrawRowsGeneral(const Band& s, const Edges (&e)[N]) {
+  DrawRows<int64_t, OverlappingRows, N>(s, e);
+}
 
 #if defined(TANVEK_WIDE)
-__attribute__((target("avx2"))) void DrawRowsWide(const Strip& s) {
-  DrawRows<int32_t, WideRows>(s);
+template <int N>
+__attribute__((target("avx2"))) void DrawRowsWide(const Band& s, const Edges (&e)[N]) {
+  DrawRows<int32_t, WideRows, N>(s, e);
 }
 #endif
+
+// The band of a call: false when none of it lies inside both images. Departure: the original
+// read the band without testing the source; rows and columns outside the source are left out
+// here, as destination pixels outside the image always were.
+bool CutBand(const Surface& source, Surface& destination, int32_t sx, int32_t sy, int32_t w,
+             int32_t h, int32_t dy, Band& band) {
+  if (h <= 0 || w <= 0) {
+    return false;
+  }
+  const Span rows = Overlap(h, sy, source.height, dy, destination.height);
+  const Span cols = Overlap(w, sx, source.width, 0, INT64_MAX);
+  if (rows.lo >= rows.hi || cols.lo >= cols.hi) {
+    return false;
+  }
+  band = Band{.from = source.pixels,
+              .to = destination.pixels,
+              .fromStep = source.width,
+              .toStep = destination.width,
+              .sx = sx,
+              .sy = sy,
+              .dy = dy,
+              .rows = rows,
+              .cols = cols,
+              .rowsF = static_cast<float>(h),
+              .zero = opaqueZero};
+  return true;
+}
+
+Edges EdgesOf(int32_t dx, int32_t edge0, int32_t edge1) {
+  const int32_t rise =
+      static_cast<int32_t>(static_cast<uint32_t>(edge1) - static_cast<uint32_t>(edge0));
+  return {dx, static_cast<float>(rise), static_cast<float>(edge0)};
+}
+
+// A row's quotient lies between -7 and 1 (the rows worked out together reach up to seven below
+// the band), so its start column lies within |edge0| + 7 |rise| and a rounding of zero. When
+// that, dx, the destination's width and the band's width are all below 2^27, every column sum
+// fits in 32 bits.
+bool Small(const Band& band, int32_t dx, int32_t edge0, int32_t edge1) {
+  constexpr int64_t kSmall = int64_t{1} << 27;
+  const int32_t rise =
+      static_cast<int32_t>(static_cast<uint32_t>(edge1) - static_cast<uint32_t>(edge0));
+  return std::abs(int64_t{edge0}) + std::abs(int64_t{rise}) < kSmall &&
+         std::abs(int64_t{dx}) < kSmall && band.toStep < kSmall && band.cols.hi < kSmall;
+}
+
+// The strips of a band, in 32-bit columns unless small is false, through the widest row copies
+// this processor takes; through copies in order when the images share a store.
+template <int N>
+void DrawBand(const Band& band, const Edges (&edges)[N], bool small, bool overlapping) {
+  if (!small || overlapping) {
+    DrawRowsGeneral(band, edges);
+    return;
+  }
+#if defined(TANVEK_WIDE)
+  if (UseWide()) {
+    DrawRowsWide(band, edges);
+    return;
+  }
+#endif
+  DrawRowsNarrow(band, edges);
+}
 
 }  // namespace
 
@@ -352,49 +442,31 @@ void Blit(const Surface& source, Surface& destination, int32_t dx, int32_t dy) {
 
 void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, int32_t sy, int32_t w,
                      int32_t h, int32_t dx, int32_t dy, int32_t edge0, int32_t edge1) {
-  if (h <= 0 || w <= 0) {
+  Band band;
+  if (!CutBand(source, destination, sx, sy, w, h, dy, band)) {
     return;
   }
-  // Departure: the original read the band without testing the source; rows and columns outside
-  // the source are left out here, as destination pixels outside the image always were.
-  const Span rows = Overlap(h, sy, source.height, dy, destination.height);
-  const Span cols = Overlap(w, sx, source.width, 0, INT64_MAX);
-  if (rows.lo >= rows.hi || cols.lo >= cols.hi) {
+  const Edges edges[1] = {EdgesOf(dx, edge0, edge1)};
+  DrawBand(band, edges, Small(band, dx, edge0, edge1), StoresOverlap(source, destination));
+}
+
+void DrawSkewedStrips(const Surface& source, Surface& destination, int32_t sx, int32_t sy,
+                      int32_t w, int32_t h, int32_t dy, const StripEdges& first,
+                      const StripEdges& second) {
+  // Within one store the second strip must read what the first wrote, in any row: one strip
+  // after the other.
+  if (StoresOverlap(source, destination)) {
+    DrawSkewedStrip(source, destination, sx, sy, w, h, first.dx, dy, first.edge0, first.edge1);
+    DrawSkewedStrip(source, destination, sx, sy, w, h, second.dx, dy, second.edge0, second.edge1);
     return;
   }
-  const int32_t rise =
-      static_cast<int32_t>(static_cast<uint32_t>(edge1) - static_cast<uint32_t>(edge0));
-  const Strip strip{source.pixels,
-                    destination.pixels,
-                    source.width,
-                    destination.width,
-                    sx,
-                    sy,
-                    dx,
-                    dy,
-                    rows,
-                    cols,
-                    static_cast<float>(h),
-                    static_cast<float>(rise),
-                    static_cast<float>(edge0),
-                    opaqueZero};
-  // A row's quotient lies between -7 and 1 (the rows worked out together reach up to seven
-  // below the band), so its start column lies within |edge0| + 7 |rise| and a rounding of
-  // zero. When that, dx, the destination's width and the band's width are all below 2^27, every
-  // column sum fits in 32 bits.
-  constexpr int64_t kSmall = int64_t{1} << 27;
-  const bool small = std::abs(int64_t{edge0}) + std::abs(int64_t{rise}) < kSmall &&
-                     std::abs(int64_t{dx}) < kSmall && destination.width < kSmall &&
-                     cols.hi < kSmall;
-  if (!small || StoresOverlap(source, destination)) {
-    DrawRowsGeneral(strip);
+  Band band;
+  if (!CutBand(source, destination, sx, sy, w, h, dy, band)) {
     return;
   }
-#if defined(TANVEK_WIDE)
-  if (UseWide()) {
-    DrawRowsWide(strip);
-    return;
-  }
-#endif
-  DrawRowsNarrow(strip);
+  const Edges edges[2] = {EdgesOf(first.dx, first.edge0, first.edge1),
+                          EdgesOf(second.dx, second.edge0, second.edge1)};
+  const bool small = Small(band, first.dx, first.edge0, first.edge1) &&
+                     Small(band, second.dx, second.edge0, second.edge1);
+  DrawBand(band, edges, small, false);
 }

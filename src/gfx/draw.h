@@ -20,3 +20,16 @@ void Blit(const Surface& source, Surface& destination, int32_t dx, int32_t dy);
 // the source are left out.
 void DrawSkewedStrip(const Surface& source, Surface& destination, int32_t sx, int32_t sy, int32_t w,
                      int32_t h, int32_t dx, int32_t dy, int32_t edge0, int32_t edge1);
+
+// One strip's offset and edges, for DrawSkewedStrips.
+struct StripEdges {
+  int32_t dx;
+  int32_t edge0;
+  int32_t edge1;
+};
+
+// Two strips of one band: the same pixels as DrawSkewedStrip with first's offset and edges and
+// then with second's, in one pass over the band's rows when the images do not share a store.
+void DrawSkewedStrips(const Surface& source, Surface& destination, int32_t sx, int32_t sy,
+                      int32_t w, int32_t h, int32_t dy, const StripEdges& first,
+                      const StripEdges& second);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx_test_util.h"
@@ -29,15 +30,18 @@ struct Placement {
   int32_t x, y;    // where it lands in the target
 };
 
-// The target after copying the given cells in order, each leaving out key-coloured pixels.
-void ExpectCells(const Surface& target, const Surface& sheet, const std::vector<Placement>& cells) {
+// The target after copying the given cells in order, each leaving out key-coloured pixels
+// (every pixel copied when the sheet has no key).
+void ExpectCells(const Surface& target, const Surface& sheet, const std::vector<Placement>& cells,
+                 const Surface* before = nullptr) {
   int failures = 0;
   for (int32_t y = 0; y < target.height; ++y) {
     for (int32_t x = 0; x < target.width; ++x) {
-      uint16_t want = kBackground;
+      uint16_t want = before != nullptr ? At(*before, x, y) : kBackground;
       for (const Placement& p : cells) {
         const int32_t u = x - p.x, v = y - p.y;
-        if (u >= 0 && u < 16 && v >= 0 && v < 16 && At(sheet, p.sx + u, p.sy + v) != kKey) {
+        if (u >= 0 && u < 16 && v >= 0 && v < 16 &&
+            (!sheet.useColorKey || At(sheet, p.sx + u, p.sy + v) != sheet.colorKey)) {
           want = At(sheet, p.sx + u, p.sy + v);
         }
       }
@@ -66,7 +70,7 @@ TEST(DrawText, VerticalQuitOnTurnedSheet) {
   sheet.RotateClockwise();
   Surface target(240, 320);
   target.Fill(0xFF, 0xFF, 0xFF);
-  DrawText(target, sheet, "Quit", 75, 150, true);
+  OnBothVectorWidths([&] { DrawText(target, sheet, "Quit", 75, 150, true); });
   const std::vector<Placement> cells = {
       {192, 16, 75, 150}, {160, 80, 75, 158}, {176, 144, 75, 166}, {160, 64, 75, 174}};
   // Each turned cell still holds its own glyph: "Q" is cell 49, "u" 85, "i" 73, "t" 84. Column 15
@@ -108,6 +112,61 @@ TEST(DrawText, SpaceEmptyAndCodesOutsideTheSheet) {
            2, 3, true);
   // Code 127 is the last cell of row 5, at (160, 240) in the vertical mode; "A" at (208, 16).
   ExpectCells(column, wide, {{160, 240, 2, 11}, {208, 16, 2, 35}});
+}
+
+// Where each character of a vertical text at (x, y) is copied from and to.
+std::vector<Placement> VerticalCells(const char* text, int32_t x, int32_t y) {
+  std::vector<Placement> cells;
+  for (int32_t i = 0; text[i] != '\0'; ++i) {
+    const int32_t code = static_cast<signed char>(text[i]);
+    if (code < 32) continue;
+    const int32_t n = code - 32;
+    cells.push_back({(15 - n / 16) * 16, (n % 16) * 16, x, y + 8 * i});
+  }
+  return cells;
+}
+
+struct LineCase {
+  const char* text;
+  int32_t x, y;
+};
+
+// Vertical texts as the game draws them, drawn a line at a time when every cell is inside the
+// target, cell by cell when some are not: the same pixels as copying cell after cell. On a
+// target that already holds a picture, so that every row shows what each cell left alone.
+TEST(DrawText, VerticalLinesAsCellAfterCell) {
+  const LineCase cases[] = {
+      {"Distance: 1234", 220, 100},
+      {"New Game", 145, 135},
+      {"W", 0, 0},
+      {"\x01"
+       "A\x1f"
+       "B \x7f",
+       30, 20},            // codes without a cell inside the line
+      {"Quit", 230, 150},  // past the right edge: cell by cell, clipped
+      {"Quit", 75, 300},   // past the bottom
+      {"Quit", -4, 10},    // left of the target
+      {"long line of text reaching past the bottom", 100, 10},
+  };
+  for (const bool keyed : {true, false}) {
+    Surface sheet(256, 256);
+    MakeSheet(sheet, true);
+    if (!keyed) sheet.useColorKey = false;
+    sheet.RotateClockwise();
+    OnBothVectorWidths([&] {
+      for (const LineCase& c : cases) {
+        Surface before(240, 320);
+        Paint(before,
+              [](int32_t x, int32_t y) { return static_cast<uint16_t>(x * 3 + y * 7 + 1); });
+        Surface target(240, 320);
+        Paint(target,
+              [](int32_t x, int32_t y) { return static_cast<uint16_t>(x * 3 + y * 7 + 1); });
+        DrawText(target, sheet, c.text, c.x, c.y, true);
+        SCOPED_TRACE(std::string(c.text) + (keyed ? "" : ", sheet without key"));
+        ExpectCells(target, sheet, VerticalCells(c.text, c.x, c.y), &before);
+      }
+    });
+  }
 }
 
 }  // namespace
