@@ -1,8 +1,8 @@
 # WebAssembly for the browser (and node), with Debian's Emscripten:
 #   cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
 #         -DTANVEK_WEB_DEPS=build-web/deps/install
-# TANVEK_WEB_DEPS is where SDL2, libpng and zlib, which Debian does not package for Emscripten,
-# are installed; scripts/web.sh builds them there from Debian's source packages.
+# TANVEK_WEB_DEPS is where libpng and zlib, which Debian does not package for Emscripten, are
+# installed; scripts/web.sh builds them there from Debian's source packages.
 
 find_program(TANVEK_EM_CONFIG em-config REQUIRED)
 execute_process(COMMAND ${TANVEK_EM_CONFIG} EMSCRIPTEN_ROOT OUTPUT_VARIABLE TANVEK_EMSCRIPTEN_ROOT

@@ -7,8 +7,9 @@
 #   scripts/web.sh --test       build, then run the browser build's tests: the golden runs
 #                               replayed by the same module under node, and the page in
 #                               Chromium (playwright-core, from tests/web/package-lock.json)
-# SDL2, libpng and zlib, which Debian does not package for Emscripten, are built from Debian's
-# source packages into build-web/deps/ the first time, and reused after.
+# libpng and zlib, which Debian does not package for Emscripten, are built from Debian's source
+# packages into build-web/deps/ the first time, and reused after. The page's build takes nothing
+# of SDL: the page is its window, and pictures are decoded by the platform's own decoder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -113,19 +114,6 @@ if [[ ! -f $prefix/lib/libpng16.a ]]; then
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" &&
     cmake --build "$deps/build/libpng" -j"$jobs" && cmake --install "$deps/build/libpng") \
     >"$deps/build/libpng.log" 2>&1 || { cat "$deps/build/libpng.log" >&2; exit 1; }
-fi
-if [[ ! -f $prefix/lib/libSDL2.a ]]; then
-  echo "web.sh: building SDL2 for Emscripten"
-  src=$(source_of libsdl2)
-  # Only what the game takes of SDL here: surfaces and BMP decoding. The page's driver does
-  # the rest without SDL.
-  (emcmake cmake -S "$src" -B "$deps/build/sdl2" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-    -DSDL_THREADS=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_OPENGLES=OFF &&
-    cmake --build "$deps/build/sdl2" -j"$jobs" && cmake --install "$deps/build/sdl2") \
-    >"$deps/build/sdl2.log" 2>&1 || { cat "$deps/build/sdl2.log" >&2; exit 1; }
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
