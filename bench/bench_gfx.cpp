@@ -139,12 +139,21 @@ void BM_DrawTextVertical(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTextVertical);
 
+// A wall texture of scattered values and a sky-blue screen, for the strip benchmarks.
+struct StripImages {
+  Surface grass{240, 40};
+  Surface screen{kScreenWidth, kScreenHeight};
+  StripImages() {
+    for (int32_t i = 0; i < 240 * 40; ++i)
+      grass.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+    screen.Fill(100, 100, 255);
+  }
+};
+
 void BM_DrawSkewedStrip(benchmark::State& state) {
-  Surface grass(240, 40);
-  for (int32_t i = 0; i < 240 * 40; ++i)
-    grass.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-  Surface screen(kScreenWidth, kScreenHeight);
-  screen.Fill(100, 100, 255);
+  StripImages images;
+  Surface& grass = images.grass;
+  Surface& screen = images.screen;
   for (auto _ : state) {
     DrawSkewedStrip(grass, screen, 20, 10, 100, 20, -100, 140, 57, 62);
     benchmark::DoNotOptimize(screen.pixels);
@@ -156,11 +165,9 @@ BENCHMARK(BM_DrawSkewedStrip);
 // A band of both walls, as the scene draws it: floor and ceiling in one call, to be set beside
 // twice BM_DrawSkewedStrip.
 void BM_DrawSkewedStrips(benchmark::State& state) {
-  Surface grass(240, 40);
-  for (int32_t i = 0; i < 240 * 40; ++i)
-    grass.pixels[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-  Surface screen(kScreenWidth, kScreenHeight);
-  screen.Fill(100, 100, 255);
+  StripImages images;
+  Surface& grass = images.grass;
+  Surface& screen = images.screen;
   for (auto _ : state) {
     DrawSkewedStrips(grass, screen, 20, 10, 100, 20, 140, {-100, 57, 62}, {0, 190, 184});
     benchmark::DoNotOptimize(screen.pixels);
