@@ -279,11 +279,11 @@ signals() {
         buttons_shown || fail "SIG$signal in the menu: the screenshot shows no menu"
       else
         if ! buttons_gone; then
-          # Under an emulator the flight can end in a crash before the signal is handled; the
-          # signal still came in the game, after the press that started it.
-          [[ -n ${TANVEK_EMULATED:-} ]] && grep -q '^down ' "$WORK/$name.rec" ||
+          # Under an emulator or the sanitizers the flight can end in a crash before the signal
+          # is handled; the signal still came in the game, after the press that started it.
+          [[ -n ${TANVEK_SLOW_BUILD:-} ]] && grep -q '^down ' "$WORK/$name.rec" ||
             fail "SIG$signal in flight: the screenshot shows the menu"
-          echo "SIG$signal in flight: the flight had ended in a crash (emulated, slow)"
+          echo "SIG$signal in flight: the flight had ended in a crash (a slow build)"
         fi
       fi
     done
