@@ -14,8 +14,10 @@
 #include <poll.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 namespace platform::sdl {
 
@@ -30,38 +32,35 @@ int NoteXError(Display* display, XErrorEvent* event) {
   return 0;
 }
 
-// The window named by window's property (of type WINDOW), or None.
-Window WindowProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
+// The 32-bit items of window's property, when it is there with that type: at most limit of them.
+std::vector<unsigned long> Property32(Display* display, Window window, Atom property, Atom type,
+                                      long limit) {
+  Atom actualType = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long left = 0;
   unsigned char* data = nullptr;
-  Window named = None;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                         &left, &data) == Success &&
-      type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
-    named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, property, 0, limit, False, type, &actualType, &format,
+                         &count, &left, &data) == Success &&
+      actualType == type && format == 32 && data != nullptr) {
+    // Xlib hands out 32-bit items as longs, whatever the size of a long.
+    const auto* first = reinterpret_cast<const unsigned long*>(data);
+    items.assign(first, first + count);
   }
   if (data != nullptr) XFree(data);
-  return named;
+  return items;
+}
+
+// The window named by window's property (of type WINDOW), or None.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  const std::vector<unsigned long> named = Property32(display, window, property, XA_WINDOW, 1);
+  return named.size() == 1 ? static_cast<Window>(named[0]) : None;
 }
 
 bool ListsAtom(Display* display, Window window, Atom property, Atom wanted) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long left = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format, &count,
-                         &left, &data) == Success &&
-      type == XA_ATOM && format == 32 && data != nullptr) {
-    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
-  }
-  if (data != nullptr) XFree(data);
-  return found;
+  const std::vector<unsigned long> atoms = Property32(display, window, property, XA_ATOM, 4096);
+  return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
 bool X11WindowManagerDoesFullscreen(Display* display) {
