@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2034  # the globals set here are read by the sourcing script
 # Shell functions for the window tests: a private X server, the game started in a private
-# folder, screenshots and the pixels in them. Sourced by window_test.sh and bench_window.sh.
+# folder, screenshots and the pixels in them, the first frame, a tap and a clean stop. Sourced
+# by the window tests, the Windows build's tests under Wine, the package test and bench_window.sh.
 
 # Fails the test with a message.
 fail() {
@@ -151,4 +152,50 @@ near() {
     ((d <= tolerance)) || return 1
   done
   return 0
+}
+
+# The game's sky and button grey as a screenshot shows them: (100, 100, 255) and (128, 128, 128)
+# after RGB565.
+SKY="99 101 255"
+GREY="132 130 132"
+TOLERANCE=6
+SHOT=0
+is_sky() { near "$1" "$SKY" "$TOLERANCE"; }
+is_grey() { near "$1" "$GREY" "$TOLERANCE"; }
+
+# A new screenshot; sets SHOT_FILE.
+shoot() {
+  SHOT=$((SHOT + 1))
+  SHOT_FILE="$WORK/shot$SHOT.ppm"
+  screenshot "$SHOT_FILE"
+}
+
+# Waits until the window shows the sky in the middle of the picture (the first frame).
+wait_first_frame() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && return 0
+    sleep 0.1
+  done
+  fail "the window never showed the game's picture"
+}
+
+# The game ended within STOP_SECONDS (10 unless set) with exit code 0 and a log that ends as a
+# clean stop does.
+expect_clean_stop() {
+  local pid=$1 dir=$2 what=$3
+  wait_exit "$pid" "${STOP_SECONDS:-10}"
+  ((EXIT_CODE == 0)) || fail "$what: exit code $EXIT_CODE, expected 0"
+  [[ $(tail -c 17 "$WORK/$dir/log.txt") == "Main loop stopped" ]] ||
+    fail "$what: log.txt does not end in \"Main loop stopped\""
+}
+
+# Presses and releases the left button over landscape picture pixel (X, Y) of a picture at
+# SCALE placed at (OX, OY) in the window, holding it for $3 seconds (0.05 unless given).
+tap() {
+  xdotool mousemove --window "$WID" $((${OX:-0} + $1 * SCALE + SCALE / 2)) \
+    $((${OY:-0} + $2 * SCALE + SCALE / 2)) mousedown 1
+  sleep "${3:-0.05}"
+  xdotool mouseup 1
 }

@@ -19,49 +19,6 @@ MODE=$3
 source "$(dirname "$0")/window_lib.sh"
 
 SCALE=2
-SKY="99 101 255"   # (100, 100, 255) after RGB565
-GREY="132 130 132" # (128, 128, 128) after RGB565
-TOLERANCE=6
-SHOT=0
-
-is_sky() { near "$1" "$SKY" "$TOLERANCE"; }
-is_grey() { near "$1" "$GREY" "$TOLERANCE"; }
-
-# A new screenshot; sets SHOT_FILE.
-shoot() {
-  SHOT=$((SHOT + 1))
-  SHOT_FILE="$WORK/shot$SHOT.ppm"
-  screenshot "$SHOT_FILE"
-}
-
-# Waits until the window shows the sky in the middle of the picture (the first frame).
-wait_first_frame() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    shoot
-    is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && return 0
-    sleep 0.1
-  done
-  fail "the window never showed the game's picture"
-}
-
-# The game ended with exit code 0 and a log that ends as a clean stop does.
-expect_clean_stop() {
-  local pid=$1 dir=$2 what=$3
-  wait_exit "$pid" 10
-  ((EXIT_CODE == 0)) || fail "$what: exit code $EXIT_CODE, expected 0"
-  [[ $(tail -c 17 "$WORK/$dir/log.txt") == "Main loop stopped" ]] ||
-    fail "$what: log.txt does not end in \"Main loop stopped\""
-}
-
-# Presses and releases the left button over landscape picture pixel (X, Y).
-tap() {
-  xdotool mousemove --window "$WID" $((${OX:-0} + $1 * SCALE + SCALE / 2)) \
-    $((${OY:-0} + $2 * SCALE + SCALE / 2)) mousedown 1
-  sleep "${3:-0.05}"
-  xdotool mouseup 1
-}
-
 # The four points inside the two grey buttons, clear of their text.
 BUTTON_POINTS=("114 73" "215 96" "114 143" "215 166")
 

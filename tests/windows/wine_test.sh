@@ -22,38 +22,9 @@ TANVEK=$GAME
 source "$(dirname "$0")/../window/window_lib.sh"
 
 SCALE=2
-SKY="99 101 255"
-GREY="132 130 132"
-is_sky() { near "$1" "$SKY" 6; }
-is_grey() { near "$1" "$GREY" 6; }
-SHOT=0
-shoot() {
-  SHOT=$((SHOT + 1))
-  SHOT_FILE="$WORK/shot$SHOT.ppm"
-  screenshot "$SHOT_FILE"
-}
-wait_first_frame() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    shoot
-    is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" && return 0
-    sleep 0.1
-  done
-  fail "the window never showed the game's picture"
-}
-expect_clean_stop() {
-  local pid=$1 dir=$2 what=$3
-  wait_exit "$pid" 20
-  ((EXIT_CODE == 0)) || fail "$what: exit code $EXIT_CODE, expected 0"
-  [[ $(tail -c 17 "$WORK/$dir/log.txt") == "Main loop stopped" ]] ||
-    fail "$what: log.txt does not end in \"Main loop stopped\""
-}
-tap() {
-  xdotool mousemove --window "$WID" $(($1 * SCALE + SCALE / 2)) $(($2 * SCALE + SCALE / 2)) \
-    mousedown 1
-  sleep "${3:-0.05}"
-  xdotool mouseup 1
-}
+# Wine's game takes longer to stop.
+STOP_SECONDS=20
+
 # Xvfb for Wine's windows; SDL's own video driver there is Windows', not x11.
 start_display() {
   start_xvfb
