@@ -18,20 +18,27 @@ bool warned = false;
 // (another user who can write the folder could aim it at a file of the player's, which would be
 // emptied), blocks for ever on a FIFO and empties a device. Here the name is opened without
 // following a link and without waiting, the open file is checked to be a regular file, and only
-// then emptied (platform::CreateRegularFile); anything else gives no stream and the cause.
-FILE* OpenLogFile(std::string& cause) { return platform::CreateRegularFile(kLogName, cause); }
+// then emptied (platform::CreateLogFile); anything else gives no stream and the cause.
+// Departure: the device emptied the one shared log.txt at every start, so a second start,
+// which only brings the running game forward, wiped that game's log and left the two runs'
+// lines and a gap of NULs in it; the platform holds the file of a running game, and a second
+// start writes its own lines beside it ("log-second-start.txt").
+FILE* OpenLogFile(std::string& path, std::string& cause) {
+  return platform::CreateLogFile(kLogName, path, cause);
+}
 
 }  // namespace
 
 void LogText(const char* text) {
   if (logFile == nullptr) {
+    std::string path;
     std::string cause;
-    logFile = OpenLogFile(cause);
+    logFile = OpenLogFile(path, cause);
     if (logFile == nullptr) {
       // Departure: the original dropped the texts without a word; the player is told once why
       // there is no log.
       if (!warned) {
-        std::fprintf(stderr, "tanvek: cannot write the log %s: %s\n", kLogName, cause.c_str());
+        std::fprintf(stderr, "tanvek: cannot write the log %s: %s\n", path.c_str(), cause.c_str());
         warned = true;
       }
       return;

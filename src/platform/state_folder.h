@@ -14,4 +14,9 @@ bool StateFolderPath(std::string& folder, std::string& error);
 // naming the folder and the cause, when one cannot be made or something else is in the way.
 bool MakeStateFolder(std::string& folder, std::string& error);
 
+// MakeStateFolder, then the folder opened (O_PATH, not through a symbolic link) when it is the
+// player's own: a real folder, not a link to elsewhere, owned by the user, that no other user can
+// write. The open folder, or -1 with error naming the folder and the cause.
+int OpenStateFolder(std::string& folder, std::string& error);
+
 }  // namespace platform

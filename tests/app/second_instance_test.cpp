@@ -57,27 +57,46 @@ class SecondInstanceTest : public ::testing::Test {
   pid_t first_ = -1;
 };
 
+// The second start in a folder of its own, and in the first one's folder, as the installed game
+// always is (its log lies in the player's state folder): either way the second raises the first,
+// logs its failure and exits, and the first one's log is whole. In the shared folder the second
+// start's lines go beside the running game's log, whose file it leaves alone.
 TEST_F(SecondInstanceTest, SecondStartRaisesTheFirstAndFails) {
-  first_ = StartProbe(root() / "first");
-  ASSERT_GT(first_, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(root() / "first" / "ready")) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first instance never came up";
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const struct {
+    const char* what;
+    const char* folder;     // the second start's
+    const char* secondLog;  // where its lines land
+  } cases[] = {
+      {"a folder of its own", "second", "log.txt"},
+      {"the running game's folder", "first", "log-second-start.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root() / "first");
+    fs::create_directory(root() / "first");
+    first_ = StartProbe(root() / "first");
+    ASSERT_GT(first_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(root() / "first" / "ready")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the first instance never came up";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fs::remove(root() / "first" / "ready");
+
+    const pid_t second = StartProbe(root() / c.folder);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(ReadFile(root() / c.folder / c.secondLog), "InitInit Failed");
+    EXPECT_FALSE(fs::exists(root() / c.folder / "ready"));
+
+    EXPECT_EQ(WaitFor(first_, std::chrono::seconds(20)), 0);
+    first_ = -1;
+    EXPECT_EQ(ReadFile(root() / "first" / "result.txt"), "raised");
+    const std::string log = ReadFile(root() / "first" / "log.txt");
+    EXPECT_EQ(log.rfind("InitOpening display...\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Standard display\nMain loop stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\0'), std::string::npos) << "a gap in the running game's log";
   }
-
-  const pid_t second = StartProbe(root() / "second");
-  ASSERT_GT(second, 0);
-  EXPECT_EQ(WaitFor(second, std::chrono::seconds(20)), 0);
-  EXPECT_EQ(ReadFile(root() / "second" / "log.txt"), "InitInit Failed");
-  EXPECT_FALSE(fs::exists(root() / "second" / "ready"));
-
-  EXPECT_EQ(WaitFor(first_, std::chrono::seconds(20)), 0);
-  first_ = -1;
-  EXPECT_EQ(ReadFile(root() / "first" / "result.txt"), "raised");
-  const std::string log = ReadFile(root() / "first" / "log.txt");
-  EXPECT_EQ(log.rfind("InitOpening display...\n", 0), 0u) << log;
-  EXPECT_NE(log.find("Standard display\nMain loop stopped"), std::string::npos) << log;
 }
 
 }  // namespace

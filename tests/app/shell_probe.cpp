@@ -1,7 +1,8 @@
 // A stand-alone run of the application shell for the two-process test: shell_probe <folder>.
 // It works in <folder>, writes <folder>/ready once Init has succeeded, runs until another
-// instance raises it (or 20 seconds pass), and writes "raised" or "not raised" to
-// <folder>/result.txt. Like the game's entry point it always exits with 0.
+// instance raises it (or 20 seconds pass), and then writes "raised" or "not raised" to
+// <folder>/result.txt (a start whose Init failed writes nothing there). Like the game's entry
+// point it always exits with 0.
 #include <unistd.h>
 
 #include <chrono>
@@ -44,9 +45,9 @@ int main(int argc, char** argv) {
     if (game.Init(nullptr, SW_SHOW)) {
       std::ofstream("ready") << "ready\n";
       game.Run();
+      std::ofstream("result.txt") << (driver.RaiseCount() > 0 ? "raised" : "not raised");
     }
   }
-  std::ofstream("result.txt") << (driver.RaiseCount() > 0 ? "raised" : "not raised");
   platform::SetDriver(nullptr);
   return 0;
 }

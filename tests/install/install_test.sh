@@ -76,13 +76,25 @@ run_headless xdg "$p1/games/tanvek" XDG_STATE_HOME="$WORK/xdg/state"
 check_installed_run "$WORK/xdg/state/tanvek" "with XDG_STATE_HOME"
 [[ $(mode_of "$WORK/xdg/state") == 0700 ]] || fail "XDG_STATE_HOME was not made with mode 0700"
 
-# A state folder that cannot be made: the game says so and keeps the log in the current folder.
+# A state folder that cannot be made, or that is not the player's own: the game says so, keeps
+# no log, and leaves alone the file called log.txt that the player has in the current folder.
 touch "$WORK/not-a-folder"
-run_headless blocked "$p1/games/tanvek" XDG_STATE_HOME="$WORK/not-a-folder"
-((RUN_CODE == 0)) || fail "with no state folder: exit code $RUN_CODE"
-[[ $RUN_ERR == "tanvek: $WORK/not-a-folder is not a folder; the log goes to log.txt in the current folder" ]] ||
-  fail "with no state folder, standard error said: $RUN_ERR"
-cmp -s "$RUN_HOME/log.txt" "$REF_HOME/log.txt" || fail "with no state folder, no log in the current folder"
+mkdir -p "$WORK/linked/state" "$WORK/elsewhere"
+ln -s "$WORK/elsewhere" "$WORK/linked/state/tanvek"
+for blocked in "not-a-folder:$WORK/not-a-folder:$WORK/not-a-folder is not a folder" \
+  "linked:$WORK/linked/state:$WORK/linked/state/tanvek is a symbolic link, not a folder of its own"; do
+  IFS=: read -r name state cause <<<"$blocked"
+  mkdir -p "$WORK/blocked-$name/home"
+  echo "the player's own file" >"$WORK/blocked-$name/home/log.txt"
+  run_headless "blocked-$name" "$p1/games/tanvek" XDG_STATE_HOME="$state"
+  ((RUN_CODE == 0)) || fail "with the state folder $name: exit code $RUN_CODE"
+  [[ $RUN_ERR == "tanvek: cannot write the log $state/tanvek/log.txt: $cause; no log is kept" ]] ||
+    fail "with the state folder $name, standard error said: $RUN_ERR"
+  [[ $(cat "$RUN_HOME/log.txt") == "the player's own file" ]] ||
+    fail "with the state folder $name, the player's log.txt in the current folder was written"
+  cmp -s "$RUN_HOME/last.png" "$REF_HOME/last.png" || fail "with the state folder $name, the run differs"
+done
+[[ -z $(ls -A "$WORK/elsewhere") ]] || fail "the log went through the state folder's link"
 
 # Staged (DESTDIR): the tree for /opt/tanvek, runnable where it was staged.
 install_to /opt/tanvek "$WORK/stage"

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "sandbox.h"
 
 namespace {
@@ -281,6 +283,79 @@ TEST_F(LogTest, WrittenTextsSurviveAKill) {
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(ReadLog(), "InitOpening display...\n240");
 #endif
+}
+
+// A second start, while the game runs with its log open in the same folder (always so for the
+// installed game, whose log lies in the state folder), must not empty that log: its own lines go
+// beside it, to log-second-start.txt, and when that is held as well, nowhere.
+TEST_F(LogTest, ALogThatARunningGameHoldsIsLeftAlone) {
+  struct Held {
+    const char* file;
+    std::FILE* stream;
+  };
+  std::vector<Held> held;
+  // A running game holds its log as the log holds it: it has it open.
+  auto hold = [&](const char* file, const char* text) {
+    std::string path, cause;
+    std::FILE* stream = platform::CreateLogFile("log.txt", path, cause);
+    ASSERT_NE(stream, nullptr) << cause;
+    ASSERT_EQ(path, file);
+    std::fputs(text, stream);
+    std::fflush(stream);
+    held.push_back({file, stream});
+  };
+  const struct {
+    const char* what;
+    int running;  // games holding a log
+    const char* written;
+    const char* warning;
+  } cases[] = {
+      {"no game running", 0, "log.txt", ""},
+      {"a game running", 1, "log-second-start.txt", ""},
+      {"a game and its second start running", 2, nullptr,
+       "tanvek: cannot write the log log-second-start.txt: it is in use by another run of the "
+       "game, as log.txt is\n"},
+  };
+  const char* kRunning[] = {"the running game's lines", "an earlier second start's lines"};
+  const char* kFiles[] = {"log.txt", "log-second-start.txt"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < c.running; ++i) hold(kFiles[i], kRunning[i]);
+    testing::internal::CaptureStderr();
+    LogText("Init");
+    LogText("Init Failed");
+    CloseLog();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    for (const Held& h : held) std::fclose(h.stream);
+    held.clear();
+    for (int i = 0; i < c.running; ++i) {
+      EXPECT_EQ(test_support::ReadFile(kFiles[i]), kRunning[i]) << kFiles[i] << " was touched";
+    }
+    if (c.written != nullptr) {
+      EXPECT_EQ(test_support::ReadFile(c.written), "InitInit Failed") << c.written;
+    }
+    fs::remove("log.txt");
+    fs::remove("log-second-start.txt");
+    StartAfresh();
+  }
+  // Once the game has ended, its log is the next start's again.
+  std::ofstream("log.txt") << "an ended game's log";
+  LogText("Init");
+  CloseLog();
+  EXPECT_EQ(ReadLog(), "Init");
+  EXPECT_FALSE(fs::exists("log-second-start.txt"));
+}
+
+TEST(LogFileName, TheSecondStartsNameGoesBeforeTheExtension) {
+  const struct {
+    const char* name;
+    const char* second;
+  } cases[] = {
+      {"log.txt", "log-second-start.txt"},     {"log", "log-second-start"},
+      {"a.b.txt", "a.b-second-start.txt"},     {".log", ".log-second-start"},
+      {"dir.d/log", "dir.d/log-second-start"}, {"dir/.log", "dir/.log-second-start"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::SecondStartName(c.name), c.second) << c.name;
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "platform/driver.h"
 #include "platform/host/host.h"
 #include "platform/host/posix/instance_serving.h"
+#include "platform/host/posix/own_folder.h"
 
 namespace platform {
 
@@ -91,19 +92,7 @@ void Warn(const std::string& text) { Say("running without single-instance protec
 
 // True when dir is a real directory (not a link) of ours that no one else can enter.
 bool IsPrivateDirectory(const std::string& dir, std::string& why) {
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) {
-    why = dir + ": " + std::strerror(errno);
-  } else if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-    why = dir + " is not a directory";
-  } else if (st.st_uid != geteuid()) {
-    why = dir + " belongs to another user";
-  } else if ((st.st_mode & 07777) != 0700) {
-    why = dir + " is open to other users (mode must be 0700)";
-  } else {
-    return true;
-  }
-  return false;
+  return host::IsOwnFolder(dir, host::Others::Barred, why);
 }
 
 // The directory for locks and endpoints; false with the reason when none can be used.

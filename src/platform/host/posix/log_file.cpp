@@ -1,7 +1,8 @@
 // Creating the log on a POSIX host: never through a planted link, never into a FIFO or a device,
 // so that another user of a shared folder can neither hang the game nor make it write where it
-// should not.
+// should not; and never the log a running game holds (an exclusive flock, kept with the file).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,19 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/host/posix/log_folder.h"
 
 namespace platform {
 
 namespace {
+
+int folderFd = AT_FDCWD;
+std::string folderPath;  // empty: the current folder
+// The mode of a new log: as any file the player makes in the current folder, and the player's
+// alone in the state folder.
+mode_t fileMode = 0666;
+bool noLog = false;
+std::string noLogCause;
 
 // Why a file that opened is not one the log writes into.
 const char* NotRegular(mode_t mode) {
@@ -24,8 +34,16 @@ const char* NotRegular(mode_t mode) {
   return "it is not a regular file";
 }
 
-std::FILE* CreateFile(const char* name, std::string& cause) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+std::string InFolder(const std::string& name) {
+  return folderPath.empty() ? name : folderPath + "/" + name;
+}
+
+// The file name in the log's folder, emptied and held; null with the cause otherwise, and with
+// held set when another run of the game holds it.
+std::FILE* CreateFile(const std::string& name, std::string& cause, bool& held) {
+  held = false;
+  const int fd = openat(folderFd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, fileMode);
   if (fd < 0) {
     const int error = errno;
     cause = error == ELOOP    ? "it is a symbolic link"
@@ -40,6 +58,10 @@ std::FILE* CreateFile(const char* name, std::string& cause) {
     cause = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     cause = NotRegular(st.st_mode);
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // Held until the running game closes it or ends; a file system without locks holds nothing.
+    held = true;
+    cause = "it is in use by another run of the game";
   } else if (ftruncate(fd, 0) != 0) {
     cause = std::strerror(errno);
   } else if ((stream = fdopen(fd, "w")) == nullptr) {
@@ -51,8 +73,47 @@ std::FILE* CreateFile(const char* name, std::string& cause) {
 
 }  // namespace
 
-std::FILE* CreateRegularFile(const char* name, std::string& cause) {
-  return CreateFile(name, cause);
+std::FILE* CreateLogFile(const char* name, std::string& path, std::string& cause) {
+  path = InFolder(name);
+  if (noLog) {
+    cause = noLogCause;
+    return nullptr;
+  }
+  bool held = false;
+  std::FILE* stream = CreateFile(name, cause, held);
+  if (stream != nullptr || !held) return stream;
+  const std::string second = SecondStartName(name);
+  path = InFolder(second);
+  stream = CreateFile(second, cause, held);
+  if (held) cause += ", as " + std::string(name) + " is";
+  return stream;
 }
+
+namespace host {
+
+void KeepLogIn(int fd, const std::string& path) {
+  KeepLogHere();
+  folderFd = fd;
+  folderPath = path;
+  fileMode = 0600;
+}
+
+void KeepNoLog(const std::string& path, const std::string& cause) {
+  KeepLogHere();
+  folderPath = path;
+  noLog = true;
+  noLogCause = cause;
+}
+
+void KeepLogHere() {
+  if (folderFd != AT_FDCWD) close(folderFd);
+  folderFd = AT_FDCWD;
+  folderPath.clear();
+  fileMode = 0666;
+  noLog = false;
+  noLogCause.clear();
+}
+
+}  // namespace host
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/state_folder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/host/posix/own_folder.h"
 
 namespace platform {
 
@@ -87,6 +90,29 @@ bool MakeStateFolder(std::string& folder, std::string& error) {
     if (!MakeOne(folder.substr(0, slash), error)) return false;
   }
   return MakeOne(folder, error);
+}
+
+int OpenStateFolder(std::string& folder, std::string& error) {
+  if (!MakeStateFolder(folder, error)) return -1;
+  // Opened first and looked at through the open folder, so that what is checked is what is used.
+  const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    const int cause = errno;
+    // O_NOFOLLOW on a link, O_DIRECTORY on anything else: the folder's own checks name it.
+    if ((cause != ELOOP && cause != ENOTDIR) || lstat(folder.c_str(), &st) != 0 ||
+        host::IsOwnFolder(st, folder, host::Others::MayNotWrite, error)) {
+      error = "cannot open the folder " + folder + ": " + std::strerror(cause);
+    }
+    return -1;
+  }
+  if (fstat(fd, &st) != 0) {
+    error = "cannot open the folder " + folder + ": " + std::strerror(errno);
+  } else if (host::IsOwnFolder(st, folder, host::Others::MayNotWrite, error)) {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 }  // namespace platform

@@ -462,15 +462,23 @@ std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, uint32_
   return file;
 }
 
-std::FILE* CreateRegularFile(const std::string& path, std::string& cause) {
+std::FILE* CreateRegularFile(const std::string& path, std::string& cause, bool& inUse) {
+  inUse = false;
   const std::wstring name = Wide(path);
   // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is emptied before it has been looked at.
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused. Shared for reading
+  // only, so that while this handle is open another run's open for writing fails (a sharing
+  // violation) before it has emptied anything.
   const HANDLE handle =
-      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) {
+      inUse = true;
+      cause = "it is in use by another run of the game";
+      return nullptr;
+    }
     cause = error == ERROR_ACCESS_DENIED && IsFolder(name) ? "it is a folder" : ErrorText(error);
     return nullptr;
   }

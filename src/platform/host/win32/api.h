@@ -78,9 +78,10 @@ std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, uint32_
 
 // Creates the file, or empties it, to write it in binary mode from the start: the name itself
 // is opened, never what a symbolic link or another reparse point there leads to, and only a
-// regular file on a disk is emptied and kept. Null, with cause saying why in a few words,
-// otherwise.
-std::FILE* CreateRegularFile(const std::string& path, std::string& cause);
+// regular file on a disk is emptied and kept. Others may read it while the stream is open, not
+// write it: a second open of it for writing fails, with inUse set, and empties nothing. Null,
+// with cause saying why in a few words, otherwise.
+std::FILE* CreateRegularFile(const std::string& path, std::string& cause, bool& inUse);
 
 // True when a pipe of that name is there to be opened (or busy with another client).
 bool PipeExists(const std::string& name);

@@ -1,6 +1,6 @@
-// Files on Windows (host.h's OpenRegularFileToRead and files.h's CreateRegularFile): regular
-// disk files only, never a device or a pipe, and for the log never through a link; the Windows
-// calls are in api.cpp.
+// Files on Windows (host.h's OpenRegularFileToRead and files.h's CreateLogFile): regular disk
+// files only, never a device or a pipe, and for the log never through a link nor the log that a
+// running game has open; the Windows calls are in api.cpp.
 #include "platform/files.h"
 
 #include <cstdio>
@@ -11,8 +11,16 @@
 
 namespace platform {
 
-std::FILE* CreateRegularFile(const char* name, std::string& cause) {
-  return win32::CreateRegularFile(name, cause);
+// The log goes to the current folder, as the Windows game is one folder wherever it is unpacked.
+std::FILE* CreateLogFile(const char* name, std::string& path, std::string& cause) {
+  path = name;
+  bool inUse = false;
+  std::FILE* stream = win32::CreateRegularFile(path, cause, inUse);
+  if (stream != nullptr || !inUse) return stream;
+  path = SecondStartName(name);
+  stream = win32::CreateRegularFile(path, cause, inUse);
+  if (inUse) cause += ", as " + std::string(name) + " is";
+  return stream;
 }
 
 namespace host {
