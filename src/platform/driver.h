@@ -36,6 +36,12 @@ class Driver {
   // Whether the window is the foreground window is the input translator's to say: a driver
   // feeds it focus changes (platform/input.h).
   virtual void Raise() = 0;
+
+  // Whether the run is the one instance of the game: its main window claims the single-instance
+  // place, and a start that finds the place taken brings the running game forward instead. A
+  // window is; a run without one (a headless script, a headless replay) plays beside the
+  // player's window, neither claiming the place nor looking for who holds it.
+  virtual bool SingleInstance() const { return true; }
 };
 
 // The driver in use; not owned. Null means no host: no ticks, no events, frames dropped.

@@ -66,6 +66,7 @@ class DriverInFront : public Driver {
     inner_.PresentFrame(pixels, width, height);
   }
   void Raise() override { inner_.Raise(); }
+  bool SingleInstance() const override { return inner_.SingleInstance(); }
 
  protected:
   Driver& inner_;

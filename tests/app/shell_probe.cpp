@@ -2,7 +2,8 @@
 // It works in <folder>, writes <folder>/ready once Init has succeeded, runs until another
 // instance raises it (or 20 seconds pass), and then writes "raised" or "not raised" to
 // <folder>/result.txt (a start whose Init failed writes nothing there). Like the game's entry
-// point it always exits with 0.
+// point it always exits with 0. Its headless driver takes part in the single-instance rule as
+// the window driver does.
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "app/game_app.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/recording.h"
 #include "platform/testing.h"
 
 namespace {
@@ -34,12 +36,22 @@ class ProbeGame : public GameApp {
       std::chrono::steady_clock::now() + std::chrono::seconds(20);
 };
 
+// The headless driver, as one instance of the game the way a window is.
+class AsAWindow : public platform::DriverInFront {
+ public:
+  explicit AsAWindow(platform::HeadlessDriver& inner) : DriverInFront(inner) {}
+  uint32_t Ticks() override { return inner_.Ticks(); }
+  void Poll() override { inner_.Poll(); }
+  bool SingleInstance() const override { return true; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2 || chdir(argv[1]) != 0) return 2;
   platform::HeadlessDriver driver;
-  platform::SetDriver(&driver);
+  AsAWindow window(driver);
+  platform::SetDriver(&window);
   {
     ProbeGame game(driver);
     if (game.Init(nullptr, SW_SHOW)) {

@@ -18,6 +18,9 @@
 
 #include "png_reader.h"
 #include "sandbox.h"
+#ifndef _WIN32
+#include "child_process.h"
+#endif
 #ifdef _WIN32
 #include "../windows/run_in.h"
 #endif
@@ -227,5 +230,45 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);
 }
+
+#ifndef _WIN32
+// A headless run and a headless replay started while the game's window is open (an instance
+// holds its place, as the window does): neither is an instance of the game, so each plays in
+// full beside the window, which neither of them takes the place of or brings to the front.
+TEST_F(EndToEnd, HeadlessRunsBesideARunningWindow) {
+  const fs::path dir = root() / "beside";
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  // The runtime folder RunIn gives the game (the sandbox puts the old one back).
+  setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  test_support::Child window({INSTANCE_PROBE, "hold"});
+  std::string line;
+  ASSERT_TRUE(window.ReadLine(line));
+  ASSERT_EQ(line, "created");
+
+  std::ofstream(dir / "script.txt") << kScript;
+  EXPECT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--script", "script.txt", "--record", "run.rec", "--frame-hashes",
+                   "recorded.txt"}),
+            0);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalLog);
+  EXPECT_TRUE(Screenshot(dir / "over.png").Loaded()) << "the script did not play to its end";
+
+  EXPECT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--replay", "run.rec", "--frame-hashes", "replayed.txt"}),
+            0);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalLog);
+  const std::string recorded = ReadFile(dir / "recorded.txt");
+  EXPECT_GT(std::count(recorded.begin(), recorded.end(), '\n'), 2000);
+  EXPECT_EQ(ReadFile(dir / "replayed.txt"), recorded);
+
+  // A raise is answered only once the window has been told, so by now it would show.
+  window.CloseStdin();
+  EXPECT_EQ(window.Wait(), 0);
+  EXPECT_EQ(window.Stdout(), "created\n") << "the window was raised";
+}
+#endif
 
 }  // namespace

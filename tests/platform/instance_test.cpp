@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/recording.h"
 #include "test_support.h"
 
 namespace {
@@ -105,6 +106,55 @@ void ExpectOneOfSimultaneousStarts() {
 }
 
 TEST(Instance, TwoStartsAtTheSameMomentGiveOneInstance) { ExpectOneOfSimultaneousStarts(); }
+
+// Whether a run is an instance is its driver's to say. A window's is, and a recording of one;
+// a headless run's and a headless replay's are not: beside a running instance they neither look
+// for it (FindWindowW finds only their own windows), raise it, nor claim its place, so their
+// window is made and nothing of theirs lands in the runtime folder.
+class BesideTest : public CoreTest {};
+
+TEST_F(BesideTest, RunsWithoutAWindowAreNoInstance) {
+  Child holder({Probe(), "hold"});
+  std::string line;
+  ASSERT_TRUE(holder.ReadLine(line));
+  ASSERT_EQ(line, "created");
+  const std::vector<fs::path> sockets = Sockets(RuntimeDir());
+  ASSERT_EQ(sockets.size(), 1u);
+
+  SpyDriver window;
+  platform::HeadlessDriver headless;
+  platform::RecordingDriver recordedWindow(window);
+  platform::RecordingDriver recordedHeadless(headless);
+  platform::ReplayDriver replayedHeadless(platform::Recording{}, headless, false);
+  const struct {
+    const char* what;
+    platform::Driver* driver;
+    bool instance;
+  } cases[] = {
+      {"a window", &window, true},
+      {"a recorded window", &recordedWindow, true},
+      {"a headless run", &headless, false},
+      {"a recorded headless run", &recordedHeadless, false},
+      {"a headless replay", &replayedHeadless, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.driver->SingleInstance(), c.instance);
+    if (c.instance) continue;
+    platform::ResetCore();
+    platform::SetDriver(c.driver);
+    EXPECT_EQ(FindWindowW(u"MyClass", u"Tanvek"), nullptr);
+    const HWND made = MakeWindow();
+    ASSERT_NE(made, nullptr) << "refused with " << GetLastError();
+    EXPECT_EQ(FindWindowW(u"MyClass", u"Tanvek"), made) << "its own window is found";
+    EXPECT_EQ(Sockets(RuntimeDir()), sockets);
+    platform::SetDriver(nullptr);
+  }
+  // The holder answers a raise before it prints the next line, so one would show by now.
+  holder.CloseStdin();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(holder.Stdout(), "created\n") << "a run without a window raised the instance";
+}
 
 TEST(Instance, EndpointOfACrashedInstanceDoesNotBlockTheNext) {
   {

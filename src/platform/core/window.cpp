@@ -62,6 +62,12 @@ Window* FindOrFail(HWND window) {
   return found;
 }
 
+// Whether this run's top-level windows are claimed, and looked for, across processes: as the
+// driver says (platform/driver.h); without a driver, as a window would be.
+bool TakesPartInSingleInstance() {
+  return CurrentDriver() == nullptr || CurrentDriver()->SingleInstance();
+}
+
 const WindowClass* FindClass(const std::u16string& name) {
   for (const WindowClass& c : classes) {
     if (c.name == name) return &c;
@@ -159,7 +165,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   const std::u16string title = Text(windowName);
-  if (parent == nullptr &&
+  if (parent == nullptr && TakesPartInSingleInstance() &&
       host::ClaimInstance(windowClass->name, title) == host::Claim::HeldElsewhere) {
     // Another process runs a window of this class and title: only one may.
     SetLastError(ERROR_ALREADY_EXISTS);
@@ -227,7 +233,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     if (windowName != nullptr && window.title != windowName) continue;
     return HandleOf(slot);
   }
-  if (className != nullptr && windowName != nullptr &&
+  if (className != nullptr && windowName != nullptr && TakesPartInSingleInstance() &&
       host::FindRemoteInstance(className, windowName)) {
     return reinterpret_cast<HWND>(internal::kRemoteWindow);
   }

@@ -65,6 +65,7 @@ class HeadlessDriver : public Driver {
   void Poll() override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override;
+  bool SingleInstance() const override { return false; }
 
  private:
   struct Pending {
