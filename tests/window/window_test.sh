@@ -4,7 +4,7 @@
 # MODE: play (picture, letterbox, stylus, system keys, a key quits), focus (the game pauses
 # while another window has the focus), close (the close button quits), signals (SIGHUP, SIGINT
 # and SIGTERM quit in the menu and in flight, SIGQUIT dumps core), second (a second start
-# raises the first), nodisplay (no display server), dummy (SDL's window-less video driver),
+# raises the first and leaves its log alone; a headless run plays beside it), nodisplay (no display server), dummy (SDL's window-less video driver),
 # record (a recorded game in the window replays to the same frames and log headless),
 # record-events (focus lost and back, Alt+Enter twice and a SIGTERM while recording replay the
 # same way, headless and in the window at the recorded pace), fullscreen and fullscreen-wm
@@ -297,9 +297,35 @@ second_start() {
   [[ $(xdotool search --onlyvisible --name '^Tanvek$' | wc -l) == 1 ]] ||
     fail "more than one Tanvek window"
 
+  # Again in the running game's own folder, as the installed game always is (its log lies in
+  # the state folder), then a headless run there: the running game's log stays as it is, the
+  # second start's lines go beside it, and the headless run plays in full, raising nothing.
+  cp "$WORK/first/log.txt" "$WORK/first-log.txt"
+  (cd "$WORK/first" && exec "$TANVEK" --scale "$SCALE" >"$WORK/again.out" 2>"$WORK/again.err") &
+  local again=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $again"
+  wait_exit "$again" 10
+  ((EXIT_CODE == 0)) || fail "second start in the same folder: exit code $EXIT_CODE"
+  [[ $(cat "$WORK/first/log-second-start.txt") == "InitInit Failed" ]] ||
+    fail "second start in the same folder: log-second-start.txt is not \"InitInit Failed\""
+  cmp -s "$WORK/first/log.txt" "$WORK/first-log.txt" ||
+    fail "the second start in the same folder changed the running game's log"
+  printf '50 close\n' >"$WORK/first/close.txt"
+  (cd "$WORK/first" && exec "$TANVEK" --headless --script close.txt >"$WORK/beside.out" \
+    2>"$WORK/beside.err")
+  (($? == 0)) || fail "a headless run beside the window: exit code not 0 ($(cat "$WORK/beside.err"))"
+  [[ ! -s $WORK/beside.err ]] || fail "a headless run beside the window said: $(cat "$WORK/beside.err")"
+  [[ $(tail -c 17 "$WORK/first/log-second-start.txt") == "Main loop stopped" ]] ||
+    fail "the headless run beside the window did not play to its end"
+  cmp -s "$WORK/first/log.txt" "$WORK/first-log.txt" ||
+    fail "the headless run beside the window changed the running game's log"
+
   kill -TERM "$first"
   expect_clean_stop "$first" first "SIGTERM after the second start"
-  grep -qx "raises=1" "$WORK/stats" || fail "the driver was not asked to raise once"
+  { cat "$WORK/first-log.txt" && printf 'Main loop stopped'; } | cmp -s - "$WORK/first/log.txt" ||
+    fail "the running game's log is not whole after the second starts"
+  grep -qx "raises=2" "$WORK/stats" ||
+    fail "the driver was not asked to raise once for each second start, and not for the headless run"
 }
 
 no_display() {

@@ -6,7 +6,8 @@
 # native X helper of the window tests (tests/window/x11_helper.c). MODE:
 #   play      a real window under Xvfb: the picture, a tap starts a flight, a key quits
 #   close     the window's close button quits
-#   second    a second start asks the first to come to the front, logs its failure and exits
+#   second    a second start asks the first to come to the front, logs its failure and exits;
+#             in the first one's folder it leaves the running game's log alone
 #   box       started as from Explorer, a bad option is shown in a message box, then exit 2
 #   terminal  started from a terminal, a bad option is on standard error, with exit code 2
 #   folder    the game copied into a folder named in UTF-8 beyond ASCII finds its pictures
@@ -84,12 +85,27 @@ second_start() {
     fail "second start: log.txt is not \"InitInit Failed\""
   [[ $(xdotool search --onlyvisible --name '^Tanvek$' | wc -l) == 1 ]] ||
     fail "more than one Tanvek window"
+  # Again in the running game's own folder: its log.txt stays as it is (the running game holds
+  # it open), and the second start's lines go beside it.
+  cp "$WORK/first/log.txt" "$WORK/first-log.txt"
+  (cd "$WORK/first" && exec "$TANVEK" --scale "$SCALE" >"$WORK/again.out" 2>"$WORK/again.err") &
+  local again=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $again"
+  wait_exit "$again" 20
+  ((EXIT_CODE == 0)) || fail "second start in the same folder: exit code $EXIT_CODE"
+  [[ $(cat "$WORK/first/log-second-start.txt") == "InitInit Failed" ]] ||
+    fail "second start in the same folder: log-second-start.txt is not \"InitInit Failed\""
+  cmp -s "$WORK/first/log.txt" "$WORK/first-log.txt" ||
+    fail "the second start in the same folder changed the running game's log"
   "$HELPER" close "$WID" || fail "could not ask the window to close"
   expect_clean_stop "$first" first "the close button after the second start"
+  { cat "$WORK/first-log.txt" && printf 'Main loop stopped'; } | cmp -s - "$WORK/first/log.txt" ||
+    fail "the running game's log is not whole after the second starts"
   # Under Wine on an X server without a window manager, a raised window is not seen to come
   # over a window that covers it, so what is checked is that the request reached the first
   # instance's window driver.
-  grep -qx "raises=1" "$WORK/stats" || fail "the first was not asked to raise its window once"
+  grep -qx "raises=2" "$WORK/stats" ||
+    fail "the first was not asked to raise its window once for each second start"
 }
 
 message_box() {
