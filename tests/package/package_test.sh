@@ -201,6 +201,74 @@ wait_exit "$GAME_PID" 10
 head -c "$(($(stat -c %s "$REF_HOME/log.txt") - 17))" "$REF_HOME/log.txt" | cmp -s - <(head -c -17 "$home/.local/state/tanvek/log.txt") ||
   fail "the window's log differs from the headless one but for its end"
 
+# The installed game's log beside a running game, and without a state folder of the player's
+# own. Game $1 is the installed game's menu command. Needs the X server started above.
+second_starts_and_fallback() {
+  local game=$1 home state i
+  echo "== a second start and a headless run beside the installed game's window"
+  home="$WORK/beside/home"
+  state="$home/.local/state/tanvek"
+  mkdir -p "$home"
+  (cd "$home" && exec env -u XDG_STATE_HOME HOME="$home" "$game" \
+    >"$WORK/beside.out" 2>"$WORK/beside.err") &
+  local first=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $first"
+  wait_window
+  for ((i = 0; i < 200; i++)); do
+    [[ $(tail -c 17 "$state/log.txt" 2>/dev/null) == $'Standard display\n' ]] && break
+    sleep 0.05
+  done
+  cp "$state/log.txt" "$WORK/beside-log.txt" 2>/dev/null ||
+    fail "the window's game wrote no log in $state"
+  # A second start from the menu: it raises the first, exits, and leaves its log alone.
+  (cd "$home" && exec env -u XDG_STATE_HOME HOME="$home" "$game" \
+    >"$WORK/again.out" 2>"$WORK/again.err") &
+  local again=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $again"
+  wait_exit "$again" 10
+  ((EXIT_CODE == 0)) || fail "the second start: exit code $EXIT_CODE ($(cat "$WORK/again.err"))"
+  [[ ! -s $WORK/again.err ]] || fail "the second start said: $(cat "$WORK/again.err")"
+  [[ $(cat "$state/log-second-start.txt" 2>/dev/null) == "InitInit Failed" ]] ||
+    fail "the second start's log-second-start.txt is not \"InitInit Failed\""
+  cmp -s "$state/log.txt" "$WORK/beside-log.txt" ||
+    fail "the second start changed the running game's log: $(od -c "$state/log.txt" | head -5)"
+  # A headless run as the same player: it plays, is not refused, and writes its log beside.
+  run_headless beside "$game"
+  ((RUN_CODE == 0)) || fail "the headless run beside the window: exit code $RUN_CODE ($RUN_ERR)"
+  [[ -z $RUN_ERR ]] || fail "the headless run beside the window said: $RUN_ERR"
+  cmp -s "$home/last.png" "$REF_HOME/last.png" ||
+    fail "the headless run beside the window did not play as the build folder's game"
+  cmp -s "$state/log-second-start.txt" "$REF_HOME/log.txt" ||
+    fail "the headless run beside the window: its log-second-start.txt is not the run's log"
+  cmp -s "$state/log.txt" "$WORK/beside-log.txt" ||
+    fail "the headless run changed the running game's log"
+  kill -TERM "$first"
+  wait_exit "$first" 10
+  ((EXIT_CODE == 0)) || fail "the window's game after SIGTERM: exit code $EXIT_CODE"
+  { cat "$WORK/beside-log.txt" && printf 'Main loop stopped'; } | cmp -s - "$state/log.txt" ||
+    fail "the running game's log is not whole: $(cat "$state/log.txt")"
+
+  echo "== the installed game without a state folder of the player's own"
+  home="$WORK/fallback/home"
+  mkdir -p "$home/.local/state" "$WORK/fallback/elsewhere"
+  echo "the player's notes" >"$home/log.txt"
+  echo "the player's other notes" >"$WORK/fallback/elsewhere/log.txt"
+  ln -s "$WORK/fallback/elsewhere" "$home/.local/state/tanvek"
+  run_headless fallback "$game"
+  ((RUN_CODE == 0)) || fail "without a state folder: exit code $RUN_CODE ($RUN_ERR)"
+  [[ $RUN_ERR == "tanvek: cannot write the log $home/.local/state/tanvek/log.txt: $home/.local/state/tanvek is a symbolic link, not a folder of its own; no log is kept" ]] ||
+    fail "without a state folder, standard error said: $RUN_ERR"
+  [[ $(cat "$home/log.txt") == "the player's notes" ]] ||
+    fail "without a state folder, the player's log.txt in the current folder was written"
+  [[ $(files_under "$WORK/fallback/elsewhere") == log.txt &&
+    $(cat "$WORK/fallback/elsewhere/log.txt") == "the player's other notes" ]] ||
+    fail "without a state folder, the folder the link leads to was written"
+  [[ $(files_under "$home") == "$(printf '%s\n' .local/state/tanvek last.png log.txt menu.png menu.txt)" ]] ||
+    fail "without a state folder, the game left in the home: $(files_under "$home" | tr '\n' ' ')"
+  cmp -s "$home/last.png" "$REF_HOME/last.png" || fail "without a state folder, the run differs"
+}
+second_starts_and_fallback "$ROOT$command"
+
 echo "== removing the package"
 dpkg_run "${DPKG_ROOT[@]}" --purge tanvek || fail "dpkg --purge tanvek failed"
 INSTALLED=""
