@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_test_support.h"
 
@@ -216,12 +217,21 @@ TEST_F(RenderTest, ExplosionAdvancesAfterMoreThan30Milliseconds) {
     uint32_t now;
     bool advances;
   };
+  // The time since the last advance is the wrapping difference of the two ticks.
   const Case cases[] = {
       {5000, 5030, false},
       {5000, 5031, true},
-      {0xFFFFFFF0u, 5, false},  // the sum wraps to 14
+      {0, 30, false},
+      {0, 31, true},
+      {0xFFFFFFF0u, 5, false},  // 21 ms on, across the wrap
+      {0xFFFFFFF0u, 14, false},
       {0xFFFFFFF0u, 15, true},
-      {0xFFFFFFF0u, 0xFFFFFFF5u, true},  // greater than the wrapped sum, though only 5 ms on
+      {0xFFFFFFF0u, 0xFFFFFFF5u, false},  // only 5 ms on, though past the last tick plus 30
+      {0xFFFFFFE1u, 0xFFFFFFFFu, false},  // 30 ms on, the last tick before the wrap
+      {0xFFFFFFE1u, 0, true},             // 31 ms on
+      {0xFFFFFFE0u, 0xFFFFFFFFu, true},
+      {0xFFFFFFFFu, 30, true},
+      {0xFFFFFFFFu, 29, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.last << " -> " << c.now);
@@ -236,6 +246,38 @@ TEST_F(RenderTest, ExplosionAdvancesAfterMoreThan30Milliseconds) {
     EXPECT_EQ(driver.reads, c.advances ? 2 : 1);
     EXPECT_EQ(lastExplosionTick, c.advances ? c.now + 1 : c.last);     // the second reading
     EXPECT_EQ(Pixel(target, game->altitude, 0), ExplosionAt(106, 0));  // frame 3 was drawn
+  }
+}
+
+// A whole explosion, one scene a millisecond from the last advance on: each picture stays 31
+// ms, wherever the 32-bit tick count wraps, and the animation ends after picture 14.
+TEST_F(RenderTest, ExplosionKeepsItsPaceAcrossTheTickWrap) {
+  const uint32_t lastAdvances[] = {
+      5000,         // far from the wrap
+      0xFFFFFFE1u,  // the next advance falls on tick 0
+      0xFFFFFFE5u,  // in the last 30 ms before the wrap
+      0xFFFFFFF0u, 0xFFFFFFFFu,
+      0xFFFFFF00u,  // eight pictures before the wrap, the rest after it
+  };
+  for (const uint32_t last : lastAdvances) {
+    SCOPED_TRACE(testing::Message() << "last advance at " << last);
+    game->gameOver = true;
+    game->explosionFrame = 1;
+    lastExplosionTick = last;
+    uint32_t tick = last;
+    std::vector<uint32_t> advancedAt;
+    // 14 pictures of 31 ms from frame 1 on, and some frames more after the end.
+    for (int32_t pass = 0; pass < 14 * 31 + 100; ++pass) {
+      tick += 1;
+      driver.SetTick(tick);
+      const int32_t before = game->explosionFrame;
+      game->RenderScene(target);
+      if (game->explosionFrame != before) advancedAt.push_back(tick);
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 1; k <= 14; ++k) expected.push_back(last + 31 * k);
+    EXPECT_EQ(advancedAt, expected);
+    EXPECT_EQ(game->explosionFrame, 15);
   }
 }
 
