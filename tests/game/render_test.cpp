@@ -249,33 +249,43 @@ TEST_F(RenderTest, ExplosionAdvancesAfterMoreThan30Milliseconds) {
   }
 }
 
-// A whole explosion, one scene a millisecond from the last advance on: each picture stays 31
-// ms, wherever the 32-bit tick count wraps, and the animation ends after picture 14.
+// A whole explosion from picture 0, one scene a millisecond: the first advance comes more than
+// 30 ms after the last one (of this explosion or an earlier one), and each picture then stays
+// 31 ms, wherever the 32-bit tick count wraps; after picture 14 the animation has ended.
 TEST_F(RenderTest, ExplosionKeepsItsPaceAcrossTheTickWrap) {
-  const uint32_t lastAdvances[] = {
-      5000,         // far from the wrap
-      0xFFFFFFE1u,  // the next advance falls on tick 0
-      0xFFFFFFE5u,  // in the last 30 ms before the wrap
-      0xFFFFFFF0u, 0xFFFFFFFFu,
-      0xFFFFFF00u,  // eight pictures before the wrap, the rest after it
+  struct Case {
+    uint32_t lastAdvance;
+    uint32_t firstScene;
+    uint32_t firstAdvance;
   };
-  for (const uint32_t last : lastAdvances) {
-    SCOPED_TRACE(testing::Message() << "last advance at " << last);
+  const Case cases[] = {
+      {5000, 5001, 5031},             // far from the wrap
+      {0xFFFFFFE1u, 0xFFFFFFE2u, 0},  // the next advance falls on tick 0
+      {0xFFFFFFE5u, 0xFFFFFFE6u, 4},  // in the last 30 ms before the wrap
+      {0xFFFFFFF0u, 0xFFFFFFF1u, 15},
+      {0xFFFFFFFFu, 0, 30},
+      {0xFFFFFF00u, 0xFFFFFF01u, 0xFFFFFF1Fu},  // eight advances before the wrap, seven after
+      {0xFFFFF000u, 100, 100},  // an earlier explosion ended before the wrap, this one after it
+      {0xFFFFFFF0u, 5, 15},     // the same, 21 ms after its last advance
+      {0, 0xFFFFEC78u, 0xFFFFEC78u},  // the first explosion of a process started near the wrap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "last advance at " << c.lastAdvance << ", first scene at " << c.firstScene);
     game->gameOver = true;
-    game->explosionFrame = 1;
-    lastExplosionTick = last;
-    uint32_t tick = last;
+    game->explosionFrame = 0;
+    lastExplosionTick = c.lastAdvance;
     std::vector<uint32_t> advancedAt;
-    // 14 pictures of 31 ms from frame 1 on, and some frames more after the end.
-    for (int32_t pass = 0; pass < 14 * 31 + 100; ++pass) {
-      tick += 1;
+    // 15 advances at most 31 ms apart, and some scenes more after the end.
+    uint32_t tick = c.firstScene;
+    for (int32_t pass = 0; pass < 15 * 31 + 100; ++pass, ++tick) {
       driver.SetTick(tick);
       const int32_t before = game->explosionFrame;
       game->RenderScene(target);
       if (game->explosionFrame != before) advancedAt.push_back(tick);
     }
     std::vector<uint32_t> expected;
-    for (uint32_t k = 1; k <= 14; ++k) expected.push_back(last + 31 * k);
+    for (uint32_t k = 0; k < 15; ++k) expected.push_back(c.firstAdvance + 31 * k);
     EXPECT_EQ(advancedAt, expected);
     EXPECT_EQ(game->explosionFrame, 15);
   }
