@@ -21,7 +21,11 @@ void HeliGame::RenderScene(Surface& target) {
     const int32_t sourceY = (f / 6) * 50;
     BlitRect(*explosionImage, target, sourceX, sourceY, 35, 50, altitude, 0);
     const uint32_t now = GetTickCount();
-    if (now > static_cast<uint32_t>(lastExplosionTick + 30)) {
+    // Departure: the original advanced when the reading exceeded lastExplosionTick + 30, the sum
+    // wrapping: in the 30 ms before the 32-bit wrap every frame advanced, after an advance at
+    // 0xFFFFFFE1 none ever did again, and an explosion after the wrap stayed on its first picture
+    // while the count was below the last advance's; the wrapping difference keeps 31 ms a picture.
+    if (static_cast<uint32_t>(now - lastExplosionTick) > 30) {
       lastExplosionTick = GetTickCount();
       explosionFrame += 1;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_test_support.h"
 
@@ -216,12 +217,21 @@ TEST_F(RenderTest, ExplosionAdvancesAfterMoreThan30Milliseconds) {
     uint32_t now;
     bool advances;
   };
+  // The time since the last advance is the wrapping difference of the two ticks.
   const Case cases[] = {
       {5000, 5030, false},
       {5000, 5031, true},
-      {0xFFFFFFF0u, 5, false},  // the sum wraps to 14
+      {0, 30, false},
+      {0, 31, true},
+      {0xFFFFFFF0u, 5, false},  // 21 ms on, across the wrap
+      {0xFFFFFFF0u, 14, false},
       {0xFFFFFFF0u, 15, true},
-      {0xFFFFFFF0u, 0xFFFFFFF5u, true},  // greater than the wrapped sum, though only 5 ms on
+      {0xFFFFFFF0u, 0xFFFFFFF5u, false},  // only 5 ms on, though past the last tick plus 30
+      {0xFFFFFFE1u, 0xFFFFFFFFu, false},  // 30 ms on, the last tick before the wrap
+      {0xFFFFFFE1u, 0, true},             // 31 ms on
+      {0xFFFFFFE0u, 0xFFFFFFFFu, true},
+      {0xFFFFFFFFu, 30, true},
+      {0xFFFFFFFFu, 29, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.last << " -> " << c.now);
@@ -236,6 +246,48 @@ TEST_F(RenderTest, ExplosionAdvancesAfterMoreThan30Milliseconds) {
     EXPECT_EQ(driver.reads, c.advances ? 2 : 1);
     EXPECT_EQ(lastExplosionTick, c.advances ? c.now + 1 : c.last);     // the second reading
     EXPECT_EQ(Pixel(target, game->altitude, 0), ExplosionAt(106, 0));  // frame 3 was drawn
+  }
+}
+
+// A whole explosion from picture 0, one scene a millisecond: the first advance comes more than
+// 30 ms after the last one (of this explosion or an earlier one), and each picture then stays
+// 31 ms, wherever the 32-bit tick count wraps; after picture 14 the animation has ended.
+TEST_F(RenderTest, ExplosionKeepsItsPaceAcrossTheTickWrap) {
+  struct Case {
+    uint32_t lastAdvance;
+    uint32_t firstScene;
+    uint32_t firstAdvance;
+  };
+  const Case cases[] = {
+      {5000, 5001, 5031},             // far from the wrap
+      {0xFFFFFFE1u, 0xFFFFFFE2u, 0},  // the next advance falls on tick 0
+      {0xFFFFFFE5u, 0xFFFFFFE6u, 4},  // in the last 30 ms before the wrap
+      {0xFFFFFFF0u, 0xFFFFFFF1u, 15},
+      {0xFFFFFFFFu, 0, 30},
+      {0xFFFFFF00u, 0xFFFFFF01u, 0xFFFFFF1Fu},  // eight advances before the wrap, seven after
+      {0xFFFFF000u, 100, 100},  // an earlier explosion ended before the wrap, this one after it
+      {0xFFFFFFF0u, 5, 15},     // the same, 21 ms after its last advance
+      {0, 0xFFFFEC78u, 0xFFFFEC78u},  // the first explosion of a process started near the wrap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "last advance at " << c.lastAdvance << ", first scene at " << c.firstScene);
+    game->gameOver = true;
+    game->explosionFrame = 0;
+    lastExplosionTick = c.lastAdvance;
+    std::vector<uint32_t> advancedAt;
+    // 15 advances at most 31 ms apart, and some scenes more after the end.
+    uint32_t tick = c.firstScene;
+    for (int32_t pass = 0; pass < 15 * 31 + 100; ++pass, ++tick) {
+      driver.SetTick(tick);
+      const int32_t before = game->explosionFrame;
+      game->RenderScene(target);
+      if (game->explosionFrame != before) advancedAt.push_back(tick);
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 0; k < 15; ++k) expected.push_back(c.firstAdvance + 31 * k);
+    EXPECT_EQ(advancedAt, expected);
+    EXPECT_EQ(game->explosionFrame, 15);
   }
 }
 
