@@ -168,8 +168,8 @@ TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
     std::string error;
     ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
     ASSERT_EQ(recording.items.size(), 1u);
-    EXPECT_EQ(recording.items[0].input.kind, platform::HostInput::Kind::Close);
-    EXPECT_EQ(recording.items[0].input.signalName, c.signalName);
+    EXPECT_EQ(recording.InputOf(recording.items[0]).kind, platform::HostInput::Kind::Close);
+    EXPECT_EQ(recording.InputOf(recording.items[0]).signalName, c.signalName);
   }
 }
 
