@@ -197,7 +197,7 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
       if (line.tick <= timeLimit_) continue;
       lateEvents_ = name + ":" + std::to_string(line.number) + ": tick " +
                     std::to_string(line.tick) + " is past the time limit of a headless run (" +
-                    std::to_string(timeLimit_) + " ms): this event and any later never happen";
+                    std::to_string(timeLimit_) + " ms): this event and those after it never happen";
       break;
     }
   }
