@@ -1,16 +1,26 @@
 # A bounded fuzz run over a fresh copy of the seed corpus, kept in the build tree.
-# Run with -DFUZZER=<exe> -DSEEDS=<dir> -DWORK=<dir> -DSECONDS=<n> [-DDICT=<file>].
+# Run with -DFUZZER=<exe> -DSEEDS=<dir> -DWORK=<dir> -DSECONDS=<n> [-DDICT=<file>]
+# [-DMEMORY=<MB>] (the limit on the resident size and on one allocation; 1024 MB by default).
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/corpus" "${WORK}/artifacts")
 file(GLOB seeds "${SEEDS}/*")
 list(FILTER seeds EXCLUDE REGEX "/\\.stamp$")
 file(COPY ${seeds} DESTINATION "${WORK}/corpus")
+if(NOT MEMORY)
+  set(MEMORY 1024)
+endif()
+set(memory_options -rss_limit_mb=${MEMORY} -malloc_limit_mb=${MEMORY})
+if(MEMORY LESS 1024)
+  # AddressSanitizer holds freed memory back (256 MB by default) to catch its later use; under a
+  # low limit that would count as the target's own.
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:quarantine_size_mb=32")
+endif()
 set(dict_option "")
 if(DICT)
   set(dict_option "-dict=${DICT}")
 endif()
 execute_process(
-  COMMAND "${FUZZER}" -max_total_time=${SECONDS} -rss_limit_mb=1024 -timeout=5 ${dict_option}
+  COMMAND "${FUZZER}" -max_total_time=${SECONDS} ${memory_options} -timeout=5 ${dict_option}
           -artifact_prefix=${WORK}/artifacts/ "${WORK}/corpus"
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE result)

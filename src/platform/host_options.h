@@ -8,13 +8,14 @@
 namespace platform {
 
 struct HostOptions {
-  bool headless = false;    // no window: virtual clock, scripted input, captured frames
-  std::string script;       // headless input script (see README)
-  std::string screenshot;   // write the last frame shown, in landscape, as PNG at exit
-  std::string record;       // write a recording of the run
-  std::string replay;       // play a recording
-  std::string frameHashes;  // write the hash of every presented frame
-  int scale = 0;            // window scale; 0 picks the largest that fits (at most 4)
+  bool headless = false;     // no window: virtual clock, scripted input, captured frames
+  std::string script;        // headless input script (see README)
+  std::string screenshot;    // write the last frame shown, in landscape, as PNG at exit
+  std::string record;        // write a recording of the run
+  std::string replay;        // play a recording
+  std::string frameHashes;   // write the hash of every presented frame
+  int scale = 0;             // window scale; 0 picks the largest that fits (at most 4)
+  uint64_t maxDuration = 0;  // seconds of virtual time a recording or script may last; 0: any
   bool fullscreen = false;
   bool help = false;
   std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
@@ -33,5 +34,13 @@ std::vector<HostOptionHelp> HostOptionTable();
 
 // The usage text of --help, made from that table.
 std::string HostUsage();
+
+// The longest --max-duration takes: as long as a recording may be.
+constexpr uint64_t kMaxDurationSeconds = 366ull * 24 * 60 * 60;
+
+// Empty when a run of this many milliseconds of virtual time is within --max-duration; else one
+// line naming the input that says how long it lasts (what: "a recording of", "a run of up to").
+std::string BeyondMaxDuration(const HostOptions& options, const std::string& name, const char* what,
+                              uint64_t milliseconds);
 
 }  // namespace platform

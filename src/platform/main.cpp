@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/paths.h"
+#include "platform/core/text_input.h"
 #include "platform/driver.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
@@ -71,7 +72,7 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     Report(error);
   }
   if (replayer && !replayer->Divergence().empty()) {
-    Report(options.replay + ": " + replayer->Divergence());
+    Report(platform::InputName(options.replay) + ": " + replayer->Divergence());
     result = kExitReplayDiverged;
   }
   return result;
@@ -85,6 +86,15 @@ int RunHeadless(const platform::HostOptions& options,
   if (!options.script.empty() && !driver.LoadScript(options.script, error)) {
     Report(error);
     return kExitBadInput;
+  }
+  if (!driver.LateEvents().empty()) Report(driver.LateEvents());
+  if (!options.script.empty()) {
+    error = platform::BeyondMaxDuration(options, platform::InputName(options.script),
+                                        "a run of up to", driver.LongestRun());
+    if (!error.empty()) {
+      Report(error);
+      return kExitBadInput;
+    }
   }
   return RunOver(driver, options, recording);
 }
@@ -123,6 +133,12 @@ int main(int argc, char** argv) {
   if (!options.replay.empty()) {
     recording.emplace();
     if (!platform::LoadRecording(options.replay, *recording, error)) {
+      Report(error);
+      return kExitBadInput;
+    }
+    error = platform::BeyondMaxDuration(options, platform::InputName(options.replay),
+                                        "a recording of", recording->Length().milliseconds);
+    if (!error.empty()) {
       Report(error);
       return kExitBadInput;
     }

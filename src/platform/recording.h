@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/driver.h"
@@ -30,30 +31,90 @@
 
 namespace platform {
 
-// One thing a run took from outside, in the order it happened.
+// One thing a run took from outside, in the order it happened. Kept small: a recording holds
+// one of these per line or idle token, and a run of idle passes stays one item however long it
+// is, expanded only as the replay walks it.
 struct RecordedItem {
-  enum class Kind {
-    Poll,   // an empty queue made the loop poll the host; the inputs after it came with it
-    Tick,   // GetTickCount returned the value before plus step
-    Input,  // input fed to the translator
-    Idle,   // count passes without input, each a poll and then ticks of steps (none: noTick)
+  enum class Kind : uint8_t {
+    Poll,    // an empty queue made the loop poll the host; the inputs after it came with it
+    Tick,    // GetTickCount returned the value before plus value
+    Input,   // input fed to the translator: Recording::inputs[value]
+    Idle,    // count passes without input, each a poll and then the ticks of the shape at
+             // Recording::shapes[value] (its length, then its steps; none: no tick)
+    Repeat,  // the runs Idle items that follow it, repeated count times
   };
   Kind kind = Kind::Poll;
-  uint32_t step = 0;
-  HostInput input;
+  uint8_t runs = 0;
+  uint32_t value = 0;
   uint64_t count = 0;
-  std::vector<uint32_t> steps;
-  int line = 0;  // where it was read, for messages
+};
+
+// How long a recording runs: the sum of the ticks' steps, and the passes of the game's loop (the
+// polls it answers).
+struct RecordingLength {
+  uint64_t milliseconds = 0;
+  uint64_t passes = 0;
 };
 
 struct Recording {
   bool foreground = true;
   std::vector<RecordedItem> items;
+  std::vector<HostInput> inputs;
+  std::vector<uint32_t> shapes;
+  // For each line that holds items: the index of its first item, and the line's number.
+  std::vector<std::pair<uint32_t, uint32_t>> lines;
+  RecordingLength length;
+
+  // Known once loaded, without walking the passes.
+  RecordingLength Length() const { return length; }
+  // The line the item at index was read from.
+  int LineOf(size_t index) const;
+  const HostInput& InputOf(const RecordedItem& item) const { return inputs[item.value]; }
 };
 
-// Reads a whole recording; false with one line "FILE:LINE: what is wrong" (or "FILE: ...") for a
-// file that is missing, unreadable, of another version, cut short or has a bad line.
+// A recording that claims more virtual time or more passes than this must be damaged: a year
+// of milliseconds, and as many passes (a loop that never waits makes about one a millisecond).
+constexpr uint64_t kMaxRecordingMilliseconds = 366ull * 24 * 60 * 60 * 1000;
+constexpr uint64_t kMaxRecordingPasses = kMaxRecordingMilliseconds;
+// A recording is read whole before the replay starts; no real one comes near this.
+constexpr uint64_t kMaxRecordingBytes = 16ull * 1024 * 1024;
+
+// Reads a whole recording (a file, or standard input for "-"); false with one line
+// "NAME:LINE: what is wrong" (or "NAME: ...") for a file that is missing, unreadable, too large,
+// of another version, cut short, has a bad line or would run beyond the bounds above.
 bool LoadRecording(const std::string& path, Recording& recording, std::string& error);
+
+// Walks a recording in the order a replay takes it, one poll, tick or input at a time, expanding
+// the runs of idle passes as it goes.
+class RecordingCursor {
+ public:
+  enum class Next { Input, Poll, Tick, End };
+  explicit RecordingCursor(const Recording& recording) : recording_(recording) {}
+
+  // Moves past finished idle passes and says what the recording holds at the cursor.
+  Next Settle();
+  // Each after Settle said so: the input, taken; the tick step, taken; the poll, taken (true
+  // when it was a poll line, whose inputs follow it at once).
+  const HostInput& TakeInput();
+  uint32_t TakeTick();
+  bool TakePoll();
+  // The line of the item at the cursor; 0 at the end.
+  int Line() const;
+  // The inputs that follow at once, without settling (those a poll line brought).
+  bool InputFollows() const;
+
+ private:
+  const Recording& recording_;
+  size_t next_ = 0;
+  // Within an idle item: passes finished, and parts of the current pass taken (the poll, then
+  // each tick).
+  uint64_t passesDone_ = 0;
+  size_t partsTaken_ = 0;
+  // Within a repeated group: where it starts and ends, and the repeats still to come after this.
+  size_t groupStart_ = 0;
+  size_t groupEnd_ = 0;
+  uint64_t repeatsLeft_ = 0;
+};
 
 // A driver standing in front of another: the window, the frames and raising go to the one
 // underneath.
@@ -131,18 +192,14 @@ class ReplayDriver : public DriverInFront {
   }
 
  private:
-  // Moves past finished idle passes and feeds the inputs at the cursor; false at the end.
-  bool Settle();
+  // Feeds the inputs at the cursor and says what comes after them.
+  RecordingCursor::Next Settle();
   void Diverge(const char* wanted);
   void Wait(uint32_t tick);
 
   Recording recording_;
+  RecordingCursor cursor_{recording_};
   bool paced_;
-  size_t next_ = 0;
-  // Within an idle item: passes finished, and parts of the current pass taken (the poll, then
-  // each tick).
-  uint64_t passesDone_ = 0;
-  size_t partsTaken_ = 0;
   uint32_t current_ = 0;
   bool ended_ = false;
   std::string divergence_;

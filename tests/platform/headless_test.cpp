@@ -306,6 +306,69 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheFileAndLine) {
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// An event past the time limit never happens: the first such line is named, and the run is
+// known to end at the limit or at the first close before it.
+TEST_F(HeadlessTest, ScriptEventsPastTheTimeLimitAreNamed) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    const char* late;  // after "PATH:"
+    uint64_t longest;
+  } cases[] = {
+      {"10 down 1 1\n1000 up 1 1\n", "", 1000},
+      {"10 down 1 1\n1000 close\n500 close\n", "", 500},
+      {"1000 key a\n",
+       "1: tick 1001 is past the time limit of a headless run (1000 ms): this "
+       "event and those after it never happen",
+       1000},
+      {"0 down 1 1\n# late\n2000 up 1 1\n1500 close\n1001 key b\n",
+       "3: tick 2000 is past the time limit of a headless run (1000 ms): this event and those "
+       "after it never happen",
+       1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    HeadlessDriver driver;
+    driver.SetTimeLimit(1000);
+    const std::string path = WriteFile(dir, "late.txt", c.text);
+    std::string error;
+    ASSERT_TRUE(driver.LoadScript(path, error)) << error;
+    EXPECT_EQ(driver.LateEvents(), *c.late == 0 ? std::string() : path + ":" + c.late);
+    EXPECT_EQ(driver.LongestRun(), c.longest);
+  }
+}
+
+// However the lines are ordered, events arrive by tick, ties in the order written, after the
+// events scheduled before the script.
+TEST_F(HeadlessTest, ScriptLinesInAnyOrderAreScheduledByTick) {
+  TempDir dir;
+  std::string text;
+  for (int tick = 300; tick >= 2; --tick)
+    text += std::to_string(tick) + " move 1 " + std::to_string(tick) + "\n";
+  text += "5 move 7 7\n1 down 0 0\n301 up 0 0\n";
+  const std::string path = WriteFile(dir, "reversed.txt", text);
+  Start();
+  driver().Schedule(5, Event(Kind::KeyDown, 0, 0, 'Q'));
+  std::string error;
+  ASSERT_TRUE(driver().LoadScript(path, error)) << error;
+  std::vector<std::pair<uint32_t, Message>> got;
+  MSG msg;
+  for (int i = 0; i < 1000 && (got.empty() || got.back().second.message != WM_LBUTTONUP); ++i) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      got.push_back({GetTickCount(), {msg.message, msg.wParam, msg.lParam}});
+    }
+  }
+  std::vector<std::pair<uint32_t, Message>> expected = {
+      {1, {WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0)}}};
+  for (uint32_t tick = 2; tick <= 300; ++tick) {
+    if (tick == 5) expected.push_back({5, {WM_KEYDOWN, 'Q', 1}});
+    expected.push_back({tick, {WM_MOUSEMOVE, MK_LBUTTON, At(1, static_cast<int>(tick))}});
+    if (tick == 5) expected.push_back({5, {WM_MOUSEMOVE, MK_LBUTTON, At(7, 7)}});
+  }
+  expected.push_back({301, {WM_LBUTTONUP, 0, At(0, 0)}});
+  EXPECT_EQ(got, expected);
+}
+
 // A small stand-in for a game: its frames depend on input and ticks.
 std::vector<uint64_t> PlayScript(const std::string& path) {
   platform::ResetCore();

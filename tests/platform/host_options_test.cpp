@@ -49,6 +49,11 @@ TEST(HostOptions, GoodCommandLines) {
   EXPECT_EQ(o.frameHashes, "h.txt");
   ASSERT_TRUE(Parse({"--headless", "--record", "b.rec"}, o, error)) << error;
   EXPECT_EQ(o.record, "b.rec");
+  EXPECT_EQ(o.maxDuration, 0u);
+  ASSERT_TRUE(Parse({"--replay", "-", "--max-duration", "90"}, o, error)) << error;
+  EXPECT_EQ(o.maxDuration, 90u);
+  ASSERT_TRUE(Parse({"--max-duration=31622400"}, o, error)) << error;
+  EXPECT_EQ(o.maxDuration, 31622400u);
 }
 
 // The README lists every option as the table gives it, and --help says the same.
@@ -103,6 +108,18 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
        "options --replay and --script cannot go together: a replay takes its input from the "
        "recording"},
       {{"--frame-hashes"}, "option --frame-hashes needs a value"},
+      {{"--max-duration", "0"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not '0'"},
+      {{"--max-duration", "31622401"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not "
+       "'31622401'"},
+      {{"--max-duration=1.5"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not '1.5'"},
+      {{"--max-duration", "-3"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not '-3'"},
+      {{"--max-duration", "99999999999999999999"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not "
+       "'99999999999999999999'"},
   };
   for (const auto& c : cases) {
     HostOptions o;
@@ -110,6 +127,18 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
     EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
     EXPECT_EQ(error, c.error);
   }
+}
+
+// How long a run may last: refused only beyond the limit, with the length rounded up.
+TEST(HostOptions, MaxDurationRefusesOnlyLongerRuns) {
+  HostOptions o;
+  EXPECT_EQ(platform::BeyondMaxDuration(o, "any.rec", "a recording of", UINT64_MAX), "");
+  o.maxDuration = 60;
+  EXPECT_EQ(platform::BeyondMaxDuration(o, "a.rec", "a recording of", 60000), "");
+  EXPECT_EQ(platform::BeyondMaxDuration(o, "a.rec", "a recording of", 60001),
+            "a.rec: a recording of 61 s of virtual time, longer than --max-duration 60 allows");
+  EXPECT_EQ(platform::BeyondMaxDuration(o, "s.txt", "a run of up to", 600000),
+            "s.txt: a run of up to 600 s of virtual time, longer than --max-duration 60 allows");
 }
 
 }  // namespace

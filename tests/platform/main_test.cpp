@@ -74,6 +74,68 @@ TEST(Main, HeadlessRunPlaysTheScriptAndWritesTheScreenshot) {
   EXPECT_EQ(rgb[0], 0);
 }
 
+// Scripts and recordings come from a regular file or, for "-", from standard input; one that
+// lasts longer than --max-duration is refused before WinMain with one line naming it. (Through
+// a POSIX shell's pipes: not on Windows.)
+#ifndef _WIN32
+TEST(Main, InputsFromStandardInputAndTheirLongestRun) {
+  TempDir dir;
+  const std::string rec = (dir.path() / "long.rec").string();
+  std::ofstream(rec) << "tanvek-recording 1\nforeground 1\ntick +5\nidle 70000\nend\n";
+  const std::string probe = MainProbe();
+  const struct {
+    std::vector<std::string> argv;
+    int exitCode;
+    std::string stderrStart;
+    std::string stdoutHas;
+  } cases[] = {
+      {{"/bin/sh", "-c", "printf '150 down 30 300\\n300 close\\n' | \"$0\" --headless --script -",
+        probe},
+       7,
+       "",
+       "down 30 300 at 150\n"},
+      {{probe, "--headless", "--script", "/dev/null", "--max-duration", "599"},
+       2,
+       "tanvek: /dev/null: cannot read: not a regular file\n",
+       ""},
+      {{"/bin/sh", "-c", "echo 30000 close | \"$0\" --headless --script - --max-duration 29",
+        probe},
+       2,
+       "tanvek: standard input: a run of up to 30 s of virtual time, longer than --max-duration 29 "
+       "allows\n",
+       ""},
+      {{probe, "--headless", "--max-duration", "69", "--replay", rec},
+       2,
+       "tanvek: " + rec +
+           ": a recording of 70 s of virtual time, longer than --max-duration 69 allows\n",
+       ""},
+      {{"/bin/sh", "-c", "cat \"$1\" | \"$0\" --headless --replay - --max-duration 69", probe, rec},
+       2,
+       "tanvek: standard input: a recording of 70 s of virtual time, longer than --max-duration "
+       "69 allows\n",
+       ""},
+      {{"/bin/sh", "-c", "echo 700000 close | \"$0\" --headless --script -", probe},
+       7,
+       "tanvek: standard input:1: tick 700000 is past the time limit of a headless run (600000 "
+       "ms): this event and those after it never happen\n",
+       "ticks 600001\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv[2]);
+    Child run(c.argv);
+    EXPECT_EQ(run.Wait(), c.exitCode) << run.Stderr();
+    EXPECT_EQ(run.Stderr().rfind(c.stderrStart, 0), 0u) << run.Stderr();
+    if (c.stderrStart.empty()) {
+      EXPECT_EQ(run.Stderr(), "");
+    }
+    EXPECT_NE(run.Stdout().find(c.stdoutHas), std::string::npos) << run.Stdout();
+    if (c.exitCode == 2) {
+      EXPECT_EQ(run.Stdout(), "") << "WinMain never ran";
+    }
+  }
+}
+#endif
+
 TEST(Main, HeadlessRunWithoutCloseEndsAtTheTimeLimit) {
   Child run({MainProbe(), "--headless"});
   EXPECT_EQ(run.Wait(), 7) << run.Stderr();

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -168,8 +173,8 @@ TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
     std::string error;
     ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
     ASSERT_EQ(recording.items.size(), 1u);
-    EXPECT_EQ(recording.items[0].input.kind, platform::HostInput::Kind::Close);
-    EXPECT_EQ(recording.items[0].input.signalName, c.signalName);
+    EXPECT_EQ(recording.InputOf(recording.items[0]).kind, platform::HostInput::Kind::Close);
+    EXPECT_EQ(recording.InputOf(recording.items[0]).signalName, c.signalName);
   }
 }
 
@@ -226,6 +231,185 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   std::string error;
   EXPECT_FALSE(platform::LoadRecording((dir.path() / "none.rec").string(), recording, error));
   EXPECT_EQ(error.find((dir.path() / "none.rec").string() + ": cannot read: "), 0u) << error;
+}
+
+// The walk a replay makes, one step at a time: what it hands out, as text, up to limit steps.
+struct Walk {
+  std::vector<std::string> steps;
+  platform::RecordingLength length;
+};
+Walk WalkOf(const Recording& recording, size_t limit) {
+  Walk walk;
+  platform::RecordingCursor cursor(recording);
+  bool first = true;
+  for (size_t i = 0; i < limit; ++i) {
+    switch (cursor.Settle()) {
+      case platform::RecordingCursor::Next::End:
+        return walk;
+      case platform::RecordingCursor::Next::Input:
+        walk.steps.push_back("input " + std::to_string(static_cast<int>(cursor.TakeInput().kind)));
+        break;
+      case platform::RecordingCursor::Next::Poll:
+        walk.steps.push_back(cursor.TakePoll() ? "poll line" : "poll");
+        ++walk.length.passes;
+        break;
+      case platform::RecordingCursor::Next::Tick: {
+        const uint32_t step = cursor.TakeTick();
+        walk.steps.push_back("tick " + std::to_string(step));
+        walk.length.milliseconds += first ? 0 : step;
+        first = false;
+        break;
+      }
+    }
+  }
+  walk.steps.push_back("...");
+  return walk;
+}
+
+Recording Load(const TempDir& dir, const std::string& items) {
+  const std::string path =
+      Write(dir, "r.rec", "tanvek-recording 1\nforeground 1\n" + items + "end\n");
+  Recording recording;
+  std::string error;
+  EXPECT_TRUE(platform::LoadRecording(path, recording, error)) << error;
+  return recording;
+}
+
+// Runs of idle passes stay as their counts when read: the walk expands them, and a group of
+// runs walks as the same runs written out one after the other.
+TEST_F(RecordingTest, IdleRunsAreWalkedAsWrittenOutInFull) {
+  TempDir dir;
+  const struct {
+    const char* compact;
+    const char* expanded;
+  } cases[] = {
+      {"idle 3\n", "idle 1 1 1\n"},
+      {"idle 3*2,1x1/0/0\n", "idle 2 1x1/0/0 2 1x1/0/0 2 1x1/0/0\n"},
+      {"idle 2*1x-,1x5 4\npoll\ndown 1 2\nidle 2*3\n",
+       "idle 1x- 1x5 1x- 1x5 4\npoll\ndown 1 2\nidle 3 3\n"},
+      {"tick +7\nidle 2*1x2/3,2x-,1\nup 3 4\n", "tick +7\nidle 1x2/3 2x- 1 1x2/3 2x- 1\nup 3 4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compact);
+    const Walk compact = WalkOf(Load(dir, c.compact), 1000);
+    const Walk expanded = WalkOf(Load(dir, c.expanded), 1000);
+    EXPECT_EQ(compact.steps, expanded.steps);
+    EXPECT_GT(compact.steps.size(), 3u);
+  }
+  // A few kilobytes that once expanded to a hundred million items stay a few hundred.
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "idle 100000*1,1,1,1\n";
+  const Recording big = Load(dir, lines);
+  EXPECT_LE(big.items.size(), 200u * 5);
+  EXPECT_EQ(big.Length().passes, 200u * 100000 * 4);
+  const Walk start = WalkOf(big, 6);
+  EXPECT_EQ(start.steps, (std::vector<std::string>{"poll", "tick 1", "poll", "tick 1", "poll",
+                                                   "tick 1", "..."}));
+}
+
+// The length is known once loaded, without a walk, and is what the walk would count: every
+// tick's step but the first (which only sets where the clock starts), and every poll.
+TEST_F(RecordingTest, LengthIsKnownWhenLoadedAndIsWhatTheWalkCounts) {
+  TempDir dir;
+  const struct {
+    const char* items;
+    uint64_t milliseconds;
+    uint64_t passes;
+  } cases[] = {
+      {"", 0, 0},
+      {"tick +4294967040\ntick +300\n", 300, 0},
+      {"poll\ndown 1 2\ntick +9\nidle 10\n", 10, 11},
+      {"idle 10\n", 9, 10},
+      {"idle 4x2/3 3x-\n", 4 * 5 - 2, 7},
+      {"idle 3*2,1x1/0/0 5x-\npoll\ntick +2\n", 3 * 3 - 1 + 2, 3 * 3 + 5 + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    const Recording recording = Load(dir, c.items);
+    EXPECT_EQ(recording.Length().milliseconds, c.milliseconds);
+    EXPECT_EQ(recording.Length().passes, c.passes);
+    const Walk walk = WalkOf(recording, 100000);
+    EXPECT_EQ(walk.length.milliseconds, c.milliseconds);
+    EXPECT_EQ(walk.length.passes, c.passes);
+  }
+}
+
+// Counts beyond 64 bits, or beyond a year of passes or of milliseconds, cannot be a real run.
+TEST_F(RecordingTest, ALengthBeyondAnySensibleBoundIsRefusedAsDamaged) {
+  TempDir dir;
+  const std::string passes = "passes of the loop by this line: it must be damaged";
+  const std::string days = "days of virtual time by this line: it must be damaged";
+  const struct {
+    std::string items;
+    std::string expected;  // after "PATH:"
+  } cases[] = {
+      {"idle 18446744073709551615x-\n", "3: the recording has more than 31622400000 " + passes},
+      {"idle 100000*18446744073709551615,1\n",
+       "3: the recording has more than 31622400000 " + passes},
+      {"idle 1 31622400001x-\n", "3: the recording has more than 31622400000 " + passes},
+      {"idle 9x4294967295\n", "3: the recording runs for more than 366 " + days},
+      {"idle 100000*5000x4294967295/4294967295\n",
+       "3: the recording runs for more than 366 " + days},
+      {"tick +1\n" +
+           [] {
+             std::string ticks;
+             for (int i = 0; i < 8; ++i) ticks += "tick +4294967295\n";
+             return ticks;
+           }(),
+       "11: the recording runs for more than 366 " + days},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    const std::string path =
+        Write(dir, "r.rec", "tanvek-recording 1\nforeground 1\n" + c.items + "end\n");
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(platform::LoadRecording(path, recording, error));
+    EXPECT_EQ(error, path + ":" + c.expected);
+  }
+  // Up to the bound itself is a recording.
+  const Recording year = Load(dir, "idle 1 31622399999x-\n");
+  EXPECT_EQ(year.Length().passes, platform::kMaxRecordingPasses);
+}
+
+// A recording is opened as pictures are: a FIFO, a device or a folder is refused at once, and
+// so are a line or a file beyond its limit.
+TEST_F(RecordingTest, OnlyARegularFileOfBoundedSizeIsRead) {
+  TempDir dir;
+  const std::string head = "tanvek-recording 1\nforeground 1\n";
+  struct Case {
+    std::string path;
+    std::string expected;  // after "PATH"
+  };
+  std::vector<Case> cases = {
+      {dir.path().string(), ": cannot read: not a regular file"},
+      {Write(dir, "line.rec", head + "# " + std::string(4095, 'c') + "\nend\n"),
+       ":3: line longer than 4096 bytes"},
+      {Write(dir, "noline.rec", head + std::string(100000, 'c')),
+       ":3: line longer than 4096 bytes"},
+  };
+  const std::string large = Write(dir, "large.rec", head);
+  std::filesystem::resize_file(large, platform::kMaxRecordingBytes + 1);
+  cases.push_back({large, ": too large: more than 16777216 bytes"});
+#ifndef _WIN32
+  const std::string fifo = (dir.path() / "fifo.rec").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({fifo, ": cannot read: not a regular file"});
+  cases.push_back({"/dev/zero", ": cannot read: not a regular file"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(platform::LoadRecording(c.path, recording, error));
+    EXPECT_EQ(error, c.path + c.expected);
+  }
+  // A line of 4096 bytes, and one more for a carriage return, is still a line.
+  Recording recording;
+  std::string error;
+  EXPECT_TRUE(platform::LoadRecording(
+      Write(dir, "edge.rec", head + "# " + std::string(4094, 'c') + "\r\nend\n"), recording, error))
+      << error;
 }
 
 }  // namespace

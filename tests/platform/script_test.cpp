@@ -24,7 +24,7 @@ std::string ScriptError(const TempDir& dir, const std::string& text) {
 
 TEST(ScriptErrors, OffendingTextIsQuotedAndCut) {
   TempDir dir;
-  const std::string longTick(1 << 20, '7');
+  const std::string longTick(4000, '7');
   const struct {
     std::string line;
     std::string shown;
@@ -34,6 +34,9 @@ TEST(ScriptErrors, OffendingTextIsQuotedAndCut) {
       {"5 fl\xc3\xbcg\n", "unknown command 'fl\\xc3\\xbcg'"},
       {"5 a\\x41\x7f\n", "unknown command 'a\\\\x41\\x7f'"},
       {longTick + "x close\n", "bad tick '" + longTick.substr(0, 80) + "...'"},
+      // A line beyond the limit is refused before it is read whole, without repeating it.
+      {std::string(1 << 20, '7') + "x close\n", "line longer than 4096 bytes"},
+      {std::string(4097, '#') + "\n", "line longer than 4096 bytes"},
       {"5 " + std::string(80, 'z') + "\n", "unknown command '" + std::string(80, 'z') + "'"},
       {"5 " + std::string(81, 'z') + "\n", "unknown command '" + std::string(80, 'z') + "...'"},
       // Only the quoted bytes count towards the cut, not the text that stands for them.

@@ -37,6 +37,10 @@ const Option kOptions[] = {
     {"--replay", "FILE",
      "play the recording in FILE again (in a window at its pace, headless as fast as it goes)",
      &HostOptions::replay, nullptr},
+    {"--max-duration", "SECONDS",
+     "refuse a recording or script whose run lasts more than SECONDS seconds of virtual time (a "
+     "whole number)",
+     nullptr, nullptr},
     {"--frame-hashes", "FILE",
      "write the hash of every presented frame to FILE, one line per frame",
      &HostOptions::frameHashes, nullptr},
@@ -78,6 +82,22 @@ bool ParseScale(const std::string& value, int& scale, std::string& error) {
     return false;
   }
   scale = static_cast<int>(parsed);
+  return true;
+}
+
+bool ParseMaxDuration(const std::string& value, uint64_t& seconds, std::string& error) {
+  uint64_t result = 0;
+  bool good = !value.empty() && value.size() <= 9;
+  for (char c : value) {
+    good = good && c >= '0' && c <= '9';
+    if (good) result = result * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!good || result < 1 || result > kMaxDurationSeconds) {
+    error = "option --max-duration needs a whole number of seconds from 1 to " +
+            std::to_string(kMaxDurationSeconds) + ", not '" + value + "'";
+    return false;
+  }
+  seconds = result;
   return true;
 }
 
@@ -144,11 +164,23 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     if (!TakeValue(argc, argv, i, inlineValue, name, value, error)) return false;
     if (option->text != nullptr) {
       options.*(option->text) = value;
+    } else if (name == "--max-duration") {
+      if (!ParseMaxDuration(value, options.maxDuration, error)) return false;
     } else if (!ParseScale(value, options.scale, error)) {
       return false;
     }
   }
   return CheckCombination(options, error);
+}
+
+std::string BeyondMaxDuration(const HostOptions& options, const std::string& name, const char* what,
+                              uint64_t milliseconds) {
+  if (options.maxDuration == 0 || milliseconds <= options.maxDuration * 1000) return {};
+  // Whole seconds, rounded up, so that the figure shown is always above the limit.
+  const uint64_t seconds = milliseconds / 1000 + (milliseconds % 1000 != 0 ? 1 : 0);
+  return name + ": " + what + " " + std::to_string(seconds) +
+         " s of virtual time, longer than --max-duration " + std::to_string(options.maxDuration) +
+         " allows";
 }
 
 std::vector<HostOptionHelp> HostOptionTable() {

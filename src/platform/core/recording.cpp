@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/core/core_internal.h"
+#include "platform/core/text_input.h"
 
 namespace platform {
 
@@ -26,6 +27,8 @@ constexpr size_t kRunsKeptBack = 8;
 constexpr size_t kMaxGroup = 4;
 constexpr uint64_t kMinRepeats = 3;
 constexpr uint64_t kMaxRepeats = 100000;
+// Inputs read back are shared with an equal one among the last this many.
+constexpr size_t kSharedInputs = 8;
 
 const struct {
   HostInput::Kind kind;
@@ -125,74 +128,213 @@ bool IsSignalName(const std::string& text) {
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-// One run of idle passes: N, NxD/E/..., or Nx-.
-bool ParseIdleRun(const std::string& token, RecordedItem& item) {
-  item.kind = RecordedItem::Kind::Idle;
-  const size_t x = token.find('x');
-  if (!ParseNumber(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
-  if (x == std::string::npos) {
-    item.steps = {1};
-    return true;
-  }
-  const std::string shape = token.substr(x + 1);
-  if (shape == "-") return true;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = shape.find('/', start);
-    uint32_t step = 0;
-    if (!ParseStep(shape.substr(start, slash - start), step)) return false;
-    item.steps.push_back(step);
-    if (slash == std::string::npos) return true;
-    start = slash + 1;
-  }
+// Offsets in Recording::shapes of the two shapes most runs have, laid down first.
+constexpr uint32_t kOneTickShape = 0;  // one tick of +1
+constexpr uint32_t kNoTickShape = 2;   // no tick: the game was paused
+
+uint64_t SaturatedSum(uint64_t a, uint64_t b) {
+  uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
 }
 
-// One idle token: a run, or R*RUN,RUN,... for a group of runs repeated R times.
-bool ParseIdleToken(const std::string& token, std::vector<RecordedItem>& items) {
-  const size_t star = token.find('*');
-  if (star == std::string::npos) {
-    RecordedItem run;
-    if (!ParseIdleRun(token, run)) return false;
-    items.push_back(run);
+uint64_t SaturatedProduct(uint64_t a, uint64_t b) {
+  uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Builds a recording from its lines and keeps count of how long it runs, without expanding a
+// single run of passes.
+class Builder {
+ public:
+  explicit Builder(Recording& recording) : recording_(recording) { recording_.shapes = {1, 1, 0}; }
+
+  // One run of idle passes: N, NxD/E/..., or Nx-.
+  bool IdleRun(const std::string& token, RecordedItem& item) {
+    item.kind = RecordedItem::Kind::Idle;
+    const size_t x = token.find('x');
+    if (!ParseNumber(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
+    if (x == std::string::npos) {
+      item.value = kOneTickShape;
+      return true;
+    }
+    const std::string shape = token.substr(x + 1);
+    if (shape == "-") {
+      item.value = kNoTickShape;
+      return true;
+    }
+    std::vector<uint32_t> steps;
+    size_t start = 0;
+    while (true) {
+      const size_t slash = shape.find('/', start);
+      uint32_t step = 0;
+      if (!ParseStep(shape.substr(start, slash - start), step)) return false;
+      steps.push_back(step);
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    item.value = Shape(steps);
     return true;
   }
-  uint64_t repeats = 0;
-  if (!ParseNumber(token.substr(0, star), kMaxRepeats, repeats) || repeats == 0) return false;
-  std::vector<RecordedItem> group;
-  size_t start = star + 1;
-  while (true) {
-    const size_t comma = token.find(',', start);
-    RecordedItem run;
-    if (group.size() == kMaxGroup || !ParseIdleRun(token.substr(start, comma - start), run)) {
+
+  // One idle token: a run, or R*RUN,RUN,... for a group of runs repeated R times.
+  bool IdleToken(const std::string& token) {
+    const size_t star = token.find('*');
+    if (star == std::string::npos) {
+      RecordedItem run;
+      if (!IdleRun(token, run)) return false;
+      Add(run);
+      return true;
+    }
+    RecordedItem repeat;
+    repeat.kind = RecordedItem::Kind::Repeat;
+    if (!ParseNumber(token.substr(0, star), kMaxRepeats, repeat.count) || repeat.count == 0) {
       return false;
     }
-    group.push_back(run);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+    std::vector<RecordedItem> group;
+    size_t start = star + 1;
+    while (true) {
+      const size_t comma = token.find(',', start);
+      RecordedItem run;
+      if (group.size() == kMaxGroup || !IdleRun(token.substr(start, comma - start), run)) {
+        return false;
+      }
+      group.push_back(run);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    repeat.runs = static_cast<uint8_t>(group.size());
+    Add(repeat);
+    for (const RecordedItem& run : group) Add(run);
+    return true;
   }
-  for (uint64_t r = 0; r < repeats; ++r) items.insert(items.end(), group.begin(), group.end());
-  return true;
-}
+
+  void Add(const RecordedItem& item) { recording_.items.push_back(item); }
+
+  // A run takes the same few inputs again and again (a press and a release at one place):
+  // one kept among the last few is shared.
+  void AddInput(const HostInput& input) {
+    RecordedItem item;
+    item.kind = RecordedItem::Kind::Input;
+    std::vector<HostInput>& inputs = recording_.inputs;
+    const size_t recent = std::min(inputs.size(), kSharedInputs);
+    const auto same = std::find(inputs.end() - static_cast<ptrdiff_t>(recent), inputs.end(), input);
+    item.value = static_cast<uint32_t>(same - inputs.begin());
+    if (same == inputs.end()) inputs.push_back(input);
+    Add(item);
+  }
+
+  // Gives back what the vectors' growth left over.
+  void Trim() {
+    recording_.items.shrink_to_fit();
+    recording_.inputs.shrink_to_fit();
+    recording_.shapes.shrink_to_fit();
+    recording_.lines.shrink_to_fit();
+  }
+
+  // Counts the time and passes of the items from index on; false with what is wrong when they
+  // take the recording beyond its bounds.
+  bool Count(size_t index, std::string& what) {
+    const std::vector<RecordedItem>& items = recording_.items;
+    RecordingLength& length = recording_.length;
+    while (index < items.size()) {
+      const RecordedItem& item = items[index];
+      uint64_t milliseconds = 0;
+      uint64_t passes = 0;
+      if (item.kind == RecordedItem::Kind::Poll) {
+        passes = 1;
+      } else if (item.kind == RecordedItem::Kind::Tick) {
+        milliseconds = Step(item.value);
+      } else if (item.kind == RecordedItem::Kind::Idle) {
+        RunCost(item, 1, milliseconds, passes);
+      } else if (item.kind == RecordedItem::Kind::Repeat) {
+        for (size_t k = 1; k <= item.runs; ++k) {
+          uint64_t runMilliseconds = 0;
+          uint64_t runPasses = 0;
+          RunCost(items[index + k], item.count, runMilliseconds, runPasses);
+          milliseconds = SaturatedSum(milliseconds, runMilliseconds);
+          passes = SaturatedSum(passes, runPasses);
+        }
+        index += item.runs;
+      }
+      length.milliseconds = SaturatedSum(length.milliseconds, milliseconds);
+      length.passes = SaturatedSum(length.passes, passes);
+      if (length.passes > kMaxRecordingPasses) {
+        what = "the recording has more than " + std::to_string(kMaxRecordingPasses) +
+               " passes of the loop by this line: it must be damaged";
+        return false;
+      }
+      if (length.milliseconds > kMaxRecordingMilliseconds) {
+        what = "the recording runs for more than " +
+               std::to_string(kMaxRecordingMilliseconds / (24 * 60 * 60 * 1000)) +
+               " days of virtual time by this line: it must be damaged";
+        return false;
+      }
+      ++index;
+    }
+    return true;
+  }
+
+ private:
+  // The offset of a shape in the pool: the common one, the last one added, or a new one.
+  uint32_t Shape(const std::vector<uint32_t>& steps) {
+    if (steps == std::vector<uint32_t>{1}) return kOneTickShape;
+    std::vector<uint32_t>& shapes = recording_.shapes;
+    if (lastShape_ != 0 && shapes[lastShape_] == steps.size() &&
+        std::equal(steps.begin(), steps.end(), shapes.begin() + lastShape_ + 1)) {
+      return lastShape_;
+    }
+    lastShape_ = static_cast<uint32_t>(shapes.size());
+    shapes.push_back(static_cast<uint32_t>(steps.size()));
+    shapes.insert(shapes.end(), steps.begin(), steps.end());
+    return lastShape_;
+  }
+
+  // The time a tick step adds: none for the first tick, which only sets where the clock starts.
+  uint64_t Step(uint32_t step) {
+    if (sawTick_) return step;
+    sawTick_ = true;
+    return 0;
+  }
+
+  // The time and passes of one run of idle passes, repeated times times; UINT64_MAX for what
+  // does not fit 64 bits.
+  void RunCost(const RecordedItem& run, uint64_t times, uint64_t& milliseconds, uint64_t& passes) {
+    const std::vector<uint32_t>& shapes = recording_.shapes;
+    const uint32_t steps = shapes[run.value];
+    uint64_t perPass = 0;
+    for (uint32_t k = 0; k < steps; ++k) perPass += shapes[run.value + 1 + k];
+    passes = SaturatedProduct(run.count, times);
+    milliseconds = SaturatedProduct(passes, perPass);
+    // The first tick only sets where the clock starts.
+    if (steps > 0 && !sawTick_) {
+      sawTick_ = true;
+      if (milliseconds != UINT64_MAX) milliseconds -= shapes[run.value + 1];
+    }
+  }
+
+  Recording& recording_;
+  uint32_t lastShape_ = 0;
+  bool sawTick_ = false;
+};
 
 // The items of one line after the first two; false with what is wrong.
-bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedItem>& items,
-                   std::string& what) {
+bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std::string& what) {
   const std::string& verb = words[0];
   const size_t arguments = words.size() - 1;
   RecordedItem item;
   if (verb == "poll" && arguments == 0) {
     item.kind = RecordedItem::Kind::Poll;
-    items.push_back(item);
+    builder.Add(item);
     return true;
   }
   if (verb == "tick") {
     if (arguments != 1 || words[1].size() < 2 || words[1][0] != '+' ||
-        !ParseStep(words[1].substr(1), item.step)) {
+        !ParseStep(words[1].substr(1), item.value)) {
       what = "a tick line needs one step, +D";
       return false;
     }
     item.kind = RecordedItem::Kind::Tick;
-    items.push_back(item);
+    builder.Add(item);
     return true;
   }
   if (verb == "idle") {
@@ -201,18 +343,18 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
       return false;
     }
     for (size_t i = 1; i < words.size(); ++i) {
-      if (!ParseIdleToken(words[i], items)) {
+      if (!builder.IdleToken(words[i])) {
         what = "bad run of idle passes '" + Quoted(words[i]) + "'";
         return false;
       }
     }
     return true;
   }
-  item.kind = RecordedItem::Kind::Input;
+  HostInput input;
   bool known = false;
   for (const auto& entry : kInputNames) {
     if (verb == entry.name) {
-      item.input.kind = entry.kind;
+      input.kind = entry.kind;
       known = true;
     }
   }
@@ -220,7 +362,6 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
     what = "unknown item '" + Quoted(verb) + "'";
     return false;
   }
-  HostInput& input = item.input;
   switch (input.kind) {
     case HostInput::Kind::StylusDown:
     case HostInput::Kind::StylusUp:
@@ -271,7 +412,7 @@ bool ParseItemLine(const std::vector<std::string>& words, std::vector<RecordedIt
       input.signalName = words[2];
       break;
   }
-  items.push_back(item);
+  builder.AddInput(input);
   return true;
 }
 
@@ -285,24 +426,29 @@ std::vector<std::string> Words(const std::string& line) {
 
 }  // namespace
 
+int Recording::LineOf(size_t index) const {
+  auto after = std::upper_bound(
+      lines.begin(), lines.end(), index,
+      [](size_t i, const std::pair<uint32_t, uint32_t>& line) { return i < line.first; });
+  return after == lines.begin() ? 0 : static_cast<int>(std::prev(after)->second);
+}
+
 bool LoadRecording(const std::string& path, Recording& recording, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
+  TextInput file;
+  if (!file.Open(path, kMaxRecordingBytes, error)) return false;
+  const std::string& name = file.Name();
   Recording result;
+  Builder builder(result);
   std::string text;
-  int number = 0;
   bool sawForeground = false;
   bool ended = false;
-  while (std::getline(file, text)) {
-    ++number;
+  error.clear();
+  while (file.Next(text, error)) {
+    const int number = file.LineNumber();
     const auto fail = [&](const std::string& what) {
-      error = path + ":" + std::to_string(number) + ": " + what;
+      error = name + ":" + std::to_string(number) + ": " + what;
       return false;
     };
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     if (number == 1) {
       if (text != kVersionLine) {
         if (text.rfind("tanvek-recording ", 0) == 0) {
@@ -333,23 +479,94 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
     if (!sawForeground) return fail("the foreground line is missing");
     const size_t before = result.items.size();
     std::string what;
-    if (!ParseItemLine(words, result.items, what)) return fail(what + ": " + Quoted(text));
-    for (size_t i = before; i < result.items.size(); ++i) result.items[i].line = number;
+    if (!ParseItemLine(words, builder, what)) return fail(what + ": " + Quoted(text));
+    // Within the size limit, items and lines count well below 2^32.
+    if (result.items.size() > before) {
+      result.lines.emplace_back(static_cast<uint32_t>(before), static_cast<uint32_t>(number));
+    }
+    if (!builder.Count(before, what)) return fail(what);
   }
-  if (file.bad()) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
-  if (number == 0) {
-    error = path + ": empty, not a recording";
+  if (!error.empty()) return false;
+  if (file.LineNumber() == 0) {
+    error = name + ": empty, not a recording";
     return false;
   }
   if (!ended) {
-    error = path + ":" + std::to_string(number) + ": cut short (no end line)";
+    error = name + ":" + std::to_string(file.LineNumber()) + ": cut short (no end line)";
     return false;
   }
+  builder.Trim();
   recording = std::move(result);
   return true;
+}
+
+// Walking a recording.
+
+RecordingCursor::Next RecordingCursor::Settle() {
+  const std::vector<RecordedItem>& items = recording_.items;
+  while (next_ < items.size()) {
+    const RecordedItem& item = items[next_];
+    switch (item.kind) {
+      case RecordedItem::Kind::Poll:
+        return Next::Poll;
+      case RecordedItem::Kind::Tick:
+        return Next::Tick;
+      case RecordedItem::Kind::Input:
+        return Next::Input;
+      case RecordedItem::Kind::Repeat:
+        groupStart_ = next_ + 1;
+        groupEnd_ = groupStart_ + item.runs;
+        repeatsLeft_ = item.count - 1;
+        next_ = groupStart_;
+        continue;
+      case RecordedItem::Kind::Idle:
+        break;
+    }
+    const size_t parts = 1 + recording_.shapes[item.value];
+    if (partsTaken_ == 0) return Next::Poll;
+    if (partsTaken_ < parts) return Next::Tick;
+    // This pass is over.
+    partsTaken_ = 0;
+    if (++passesDone_ < item.count) return Next::Poll;
+    passesDone_ = 0;
+    ++next_;
+    if (next_ == groupEnd_ && repeatsLeft_ > 0) {
+      --repeatsLeft_;
+      next_ = groupStart_;
+    }
+  }
+  return Next::End;
+}
+
+const HostInput& RecordingCursor::TakeInput() {
+  return recording_.InputOf(recording_.items[next_++]);
+}
+
+uint32_t RecordingCursor::TakeTick() {
+  const RecordedItem& item = recording_.items[next_];
+  if (item.kind == RecordedItem::Kind::Tick) {
+    ++next_;
+    return item.value;
+  }
+  return recording_.shapes[item.value + partsTaken_++];
+}
+
+bool RecordingCursor::TakePoll() {
+  if (recording_.items[next_].kind == RecordedItem::Kind::Poll) {
+    ++next_;
+    return true;
+  }
+  partsTaken_ = 1;
+  return false;
+}
+
+bool RecordingCursor::InputFollows() const {
+  return next_ < recording_.items.size() &&
+         recording_.items[next_].kind == RecordedItem::Kind::Input;
+}
+
+int RecordingCursor::Line() const {
+  return next_ < recording_.items.size() ? recording_.LineOf(next_) : 0;
 }
 
 // Recording.
@@ -506,32 +723,21 @@ ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
   SetInputActive(recording_.foreground);
 }
 
-bool ReplayDriver::Settle() {
-  while (next_ < recording_.items.size()) {
-    const RecordedItem& item = recording_.items[next_];
-    if (item.kind == RecordedItem::Kind::Idle) {
-      const size_t parts = 1 + item.steps.size();
-      if (partsTaken_ < parts) return true;
-      // This pass is over.
-      partsTaken_ = 0;
-      if (++passesDone_ < item.count) return true;
-      passesDone_ = 0;
-      ++next_;
-      continue;
-    }
-    if (item.kind != RecordedItem::Kind::Input) return true;
-    FeedInput(item.input);
-    ++next_;
+RecordingCursor::Next ReplayDriver::Settle() {
+  RecordingCursor::Next next = cursor_.Settle();
+  while (next == RecordingCursor::Next::Input) {
+    FeedInput(cursor_.TakeInput());
+    next = cursor_.Settle();
   }
-  return false;
+  return next;
 }
 
 void ReplayDriver::Diverge(const char* wanted) {
   if (ended_) return;
   ended_ = true;
-  if (next_ < recording_.items.size()) {
-    divergence_ = "the run left the recording at line " +
-                  std::to_string(recording_.items[next_].line) + ": it asked for " + wanted;
+  if (const int line = cursor_.Line(); line != 0) {
+    divergence_ =
+        "the run left the recording at line " + std::to_string(line) + ": it asked for " + wanted;
   }
   // Out of recording: the window closes.
   FeedInput(HostInput{.kind = HostInput::Kind::Close});
@@ -539,49 +745,37 @@ void ReplayDriver::Diverge(const char* wanted) {
 
 uint32_t ReplayDriver::Ticks() {
   if (ended_) return current_;
-  if (!Settle()) {
-    Diverge("a tick count");
-    return current_;
+  switch (Settle()) {
+    case RecordingCursor::Next::End:
+      Diverge("a tick count");
+      return current_;
+    case RecordingCursor::Next::Tick:
+      break;
+    default:
+      Diverge("a tick count where it polled the host");
+      return current_;
   }
-  RecordedItem& item = recording_.items[next_];
-  uint32_t step = 0;
-  if (item.kind == RecordedItem::Kind::Tick) {
-    step = item.step;
-    ++next_;
-  } else if (item.kind == RecordedItem::Kind::Idle && partsTaken_ > 0) {
-    step = item.steps[partsTaken_ - 1];
-    ++partsTaken_;
-  } else {
-    Diverge("a tick count where it polled the host");
-    return current_;
-  }
-  current_ += step;
+  current_ += cursor_.TakeTick();
   Wait(current_);
   return current_;
 }
 
 void ReplayDriver::Poll() {
   if (ended_) return;
-  if (!Settle()) {
-    Diverge("a poll of the host");
-    return;
+  switch (Settle()) {
+    case RecordingCursor::Next::End:
+      Diverge("a poll of the host");
+      return;
+    case RecordingCursor::Next::Poll:
+      break;
+    default:
+      Diverge("a poll of the host where it had a tick count");
+      return;
   }
-  RecordedItem& item = recording_.items[next_];
-  if (item.kind == RecordedItem::Kind::Poll) {
-    ++next_;
+  if (cursor_.TakePoll()) {
     // The input that came with this poll.
-    while (next_ < recording_.items.size() &&
-           recording_.items[next_].kind == RecordedItem::Kind::Input) {
-      FeedInput(recording_.items[next_].input);
-      ++next_;
-    }
-    return;
+    while (cursor_.InputFollows()) FeedInput(cursor_.TakeInput());
   }
-  if (item.kind == RecordedItem::Kind::Idle && partsTaken_ == 0) {
-    partsTaken_ = 1;
-    return;
-  }
-  Diverge("a poll of the host where it had a tick count");
 }
 
 void ReplayDriver::Wait(uint32_t tick) {

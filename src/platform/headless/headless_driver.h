@@ -48,9 +48,19 @@ class HeadlessDriver : public Driver {
   void SetTimeLimit(uint32_t milliseconds) { timeLimit_ = milliseconds; }
 
   // Reads an input script (format at the top of headless/script.cpp and in README.md), adding
-  // its events to those scheduled. False, with a message naming the file and line, for a file
-  // that cannot be read or a line that cannot be understood; nothing is scheduled then.
+  // its events to those scheduled; "-" reads standard input. False, with a message naming the
+  // file and line, for a file that cannot be read, is too large, or a line that cannot be
+  // understood; nothing is scheduled then.
   bool LoadScript(const std::string& path, std::string& error);
+  static constexpr uint64_t kMaxScriptBytes = 16ull * 1024 * 1024;
+
+  // After LoadScript: one line naming the file and line of the first event in it that lies
+  // past the time limit, and so never happens; empty when there is none.
+  const std::string& LateEvents() const { return lateEvents_; }
+
+  // The longest the run can last, in milliseconds of the clock after the start tick: until the
+  // first close scheduled, or the time limit.
+  uint64_t LongestRun() const;
 
   // Puts the window in or out of the foreground without a message, as a test's set-up.
   void SetForeground(bool foreground);
@@ -85,6 +95,7 @@ class HeadlessDriver : public Driver {
   std::vector<Pending> pending_;  // kept sorted by (offset, order)
   size_t frameCount_ = 0;
   int raises_ = 0;
+  std::string lateEvents_;
 };
 
 }  // namespace platform

@@ -35,13 +35,15 @@
 //   1500  up 10 10
 //   3000  screenshot shot.png
 //   3100  key space
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "platform/core/text_input.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
 
@@ -119,22 +121,23 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
-  std::ifstream file(path);
-  if (!file) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
+  TextInput file;
+  if (!file.Open(path, kMaxScriptBytes, error)) return false;
+  const std::string& name = file.Name();
   struct Line {
     uint32_t tick;
     HostEvent event;
+    int number;
   };
   std::vector<Line> events;  // scheduled only when the whole file has been understood
   std::string text;
-  for (int number = 1; std::getline(file, text); ++number) {
+  error.clear();
+  while (file.Next(text, error)) {
+    const int number = file.LineNumber();
     const std::string content = Trimmed(WithoutComment(text));
     if (content.empty()) continue;
     auto fail = [&](const std::string& message) {
-      error = path + ":" + std::to_string(number) + ": " + message;
+      error = name + ":" + std::to_string(number) + ": " + message;
       return false;
     };
     std::istringstream words(content);
@@ -169,8 +172,8 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
         if (tick == 0xFFFFFFFFu) return fail("key at the last tick leaves no tick for its keyup");
         HostEvent release = event;
         release.kind = HostEvent::Kind::KeyUp;
-        events.push_back({tick, event});
-        events.push_back({tick + 1, release});
+        events.push_back({tick, event, number});
+        events.push_back({tick + 1, release, number});
         continue;
       }
     } else if (command == "focus-lost" || command == "focus-gained" || command == "close") {
@@ -185,14 +188,47 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
     } else {
       return fail("unknown command '" + Shown(command) + "'");
     }
-    events.push_back({tick, event});
+    events.push_back({tick, event, number});
   }
-  if (file.bad()) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
+  if (!error.empty()) return false;
+  lateEvents_.clear();
+  if (timeLimit_ != 0) {
+    for (const Line& line : events) {
+      if (line.tick <= timeLimit_) continue;
+      lateEvents_ = name + ":" + std::to_string(line.number) + ": tick " +
+                    std::to_string(line.tick) + " is past the time limit of a headless run (" +
+                    std::to_string(timeLimit_) + " ms): this event and those after it never happen";
+      break;
+    }
   }
-  for (Line& line : events) Schedule(startTick_ + line.tick, std::move(line.event));
+  // In the order of their ticks, ties in the order written, after those scheduled before: one
+  // sort and one merge, however the lines are ordered.
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Line& a, const Line& b) { return a.tick < b.tick; });
+  std::vector<Pending> added;
+  added.reserve(events.size());
+  for (Line& line : events) added.push_back({line.tick, nextOrder_++, std::move(line.event)});
+  std::vector<Pending> merged;
+  merged.reserve(pending_.size() + added.size());
+  std::merge(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()),
+             std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+             std::back_inserter(merged), [](const Pending& a, const Pending& b) {
+               return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+             });
+  pending_ = std::move(merged);
   return true;
+}
+
+uint64_t HeadlessDriver::LongestRun() const {
+  // The clock counts 32 bits past the start; a run without a limit or a close could go on.
+  uint64_t longest = timeLimit_ != 0 ? timeLimit_ : 0x100000000ull;
+  for (const Pending& pending : pending_) {
+    if (pending.event.kind == HostEvent::Kind::Close) {
+      longest = std::min<uint64_t>(longest, pending.offset);
+      break;
+    }
+  }
+  return longest;
 }
 
 }  // namespace platform
