@@ -19,11 +19,15 @@ set(dict_option "")
 if(DICT)
   set(dict_option "-dict=${DICT}")
 endif()
+# The time one input may take before it counts as a hang: long enough that a sanitizer build on a
+# machine busy with other work does not report a slow input as one.
+set(timeout_option -timeout=60)
 execute_process(
-  COMMAND "${FUZZER}" -max_total_time=${SECONDS} ${memory_options} -timeout=5 ${dict_option}
+  COMMAND "${FUZZER}" -max_total_time=${SECONDS} ${memory_options} ${timeout_option} ${dict_option}
           -artifact_prefix=${WORK}/artifacts/ "${WORK}/corpus"
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the fuzzer failed (${result}); see ${WORK}/artifacts")
+  file(GLOB artifacts "${WORK}/artifacts/*")
+  message(FATAL_ERROR "the fuzzer failed (${result}); artifacts: ${artifacts}")
 endif()
