@@ -201,6 +201,21 @@ wait_exit "$GAME_PID" 10
 head -c "$(($(stat -c %s "$REF_HOME/log.txt") - 17))" "$REF_HOME/log.txt" | cmp -s - <(head -c -17 "$home/.local/state/tanvek/log.txt") ||
   fail "the window's log differs from the headless one but for its end"
 
+echo "== the installed game: an output it cannot make"
+# Before the game starts, in one line naming the file and the cause, with exit code 2; the state
+# folder is left untouched, since the game never ran.
+check_output_refused() {
+  local dir="$WORK/outputs" status=0
+  mkdir -p "$dir/home"
+  (cd "$dir" && exec env -u XDG_STATE_HOME HOME="$dir/home" "$ROOT/usr/games/tanvek" --headless \
+    --frame-hashes no-such-folder/frames.txt >"$dir/out.txt" 2>"$dir/err.txt") || status=$?
+  ((status == 2)) || fail "an output into a missing folder: exit code $status, not 2"
+  [[ $(cat "$dir/err.txt") == "tanvek: no-such-folder/frames.txt: cannot create: no such folder" ]] ||
+    fail "an output into a missing folder said: $(cat "$dir/err.txt")"
+  [[ -z $(files_under "$dir/home") ]] || fail "a refused run left in the home: $(files_under "$dir/home")"
+}
+check_output_refused
+
 echo "== removing the package"
 dpkg_run "${DPKG_ROOT[@]}" --purge tanvek || fail "dpkg --purge tanvek failed"
 INSTALLED=""

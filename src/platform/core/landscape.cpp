@@ -1,5 +1,6 @@
 #include "platform/landscape.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -45,6 +46,8 @@ bool WriteLandscapePng(host::OutputFile& file, const uint16_t* pixels, int nativ
     rgb[3 * i + 2] = c.b;
   }
   if (!host::WritePng(file.Stream(), file.Path(), rgb.data(), nativeHeight, nativeWidth, error)) {
+    // A write the stream refused fails the commit too, which says why in the system's words.
+    if (std::ferror(file.Stream()) != 0 && !file.Commit(error)) return false;
     file.Discard();
     return false;
   }

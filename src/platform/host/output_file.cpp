@@ -31,7 +31,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     }
     owned_ = true;
   }
-  path_ = path;
+  path_ = path == "-" ? "standard output" : path;
   return true;
 }
 
@@ -44,6 +44,13 @@ bool OutputFile::Commit(std::string& error) {
   errno = 0;
   const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   if (!flushed) cause = WriteCause(errno);
+  if (!flushed && errno == 0 && !temporary_.empty()) {
+    // An earlier write failed and its error is gone; one more byte, into a file that is to be
+    // removed anyway, finds out why.
+    std::clearerr(stream_);
+    std::fputc(0, stream_);
+    if (std::fflush(stream_) != 0) cause = WriteCause(errno);
+  }
   bool ok = flushed;
   if (ok && !temporary_.empty()) ok = output::Sync(stream_, cause);
   if (owned_) {

@@ -26,6 +26,7 @@ class OutputFile {
   // The stream to write; null unless open.
   std::FILE* Stream() const { return stream_; }
   bool IsOpen() const { return stream_ != nullptr; }
+  // The name messages give it: the path, or "standard output" for "-".
   const std::string& Path() const { return path_; }
 
   // Flushes the stream, makes the data durable, closes it and renames the file into place;

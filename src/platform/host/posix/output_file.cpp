@@ -36,6 +36,14 @@ uint64_t Unique() {
   return value;
 }
 
+// Why a file cannot be made where the name says, in the player's words where errno's are
+// unclear.
+std::string CreateCause(int error) {
+  return error == ENOENT    ? "no such folder"
+         : error == ENOTDIR ? "a part of its folder is not a folder"
+                            : std::strerror(error);
+}
+
 // A character device at the name, written as it is: opened without following a link and
 // without waiting, then back to blocking writes. Null with cause otherwise.
 std::FILE* OpenDevice(const std::string& path, std::string& cause) {
@@ -80,7 +88,7 @@ std::FILE* Create(const std::string& path, std::string& temporary, std::string& 
       return nullptr;
     }
   } else if (errno != ENOENT) {
-    cause = std::strerror(errno);
+    cause = CreateCause(errno);
     return nullptr;
   }
   const std::string prefix = folder + "." + name.substr(0, kLongestKeptName) + ".tmp-";
@@ -92,10 +100,7 @@ std::FILE* Create(const std::string& path, std::string& temporary, std::string& 
         open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      const int error = errno;
-      cause = error == ENOENT    ? "no such folder"
-              : error == ENOTDIR ? "a part of its folder is not a folder"
-                                 : std::strerror(error);
+      cause = CreateCause(errno);
       return nullptr;
     }
     std::FILE* stream = fdopen(fd, "w");
