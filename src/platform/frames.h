@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_file.h"
+
 namespace platform {
 
 // The last frame presented: packed native RGB565 rows, width x height. Null pixels before the
@@ -26,9 +28,12 @@ std::vector<uint16_t> LastFramePixels();
 // Frames presented since the start (or the last ResetCore).
 uint64_t FramesPresented();
 
-// Writes the last frame as the player sees it (landscape) as PNG; false with a message naming
-// the file when there is no frame yet or the file cannot be written.
+// Writes the last frame as the player sees it (landscape) as PNG, whole or not at all; false
+// with a message naming the file when there is no frame yet or the file cannot be written.
 bool SaveLastFrame(const std::string& path, std::string& error);
+// The same into a file opened beforehand (so that a run is not played for a picture that could
+// never be kept), which is committed, or discarded on failure.
+bool SaveLastFrame(host::OutputFile& file, std::string& error);
 
 // A frame's hash: 64 bits over its pixel values, the same on every host and byte order.
 uint64_t FrameHash(const uint16_t* pixels, size_t count);
@@ -57,18 +62,17 @@ class FrameHasher {
 
 // The frame-hash file: one line per presented frame, "<index> <tick> <hash>" (decimal, decimal,
 // 16 hexadecimal digits).
+// Written whole or not at all: a writer destroyed before Close leaves no file.
 class FrameHashWriter : public FrameObserver {
  public:
-  ~FrameHashWriter() override;
-  // False with a message naming the file when it cannot be created.
+  // False with a message naming the file when it cannot be created ("-": standard output).
   bool Open(const std::string& path, std::string& error);
-  // Flushes and closes; false with a message when the file could not be written in full.
+  // Puts the file in place; false with a message when it could not be written in full.
   bool Close(std::string& error);
   void OnFrame(uint64_t index, uint32_t tick, const FrameView& frame) override;
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  host::OutputFile file_;
   FrameHasher hasher_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/output_file.h"
+
 namespace platform {
 
 // Turns a packed native frame (nativeWidth x nativeHeight) into its landscape picture
@@ -21,9 +23,13 @@ struct Rgb8 {
 };
 Rgb8 ExpandRgb565(uint16_t pixel);
 
-// Writes a packed native frame as the player sees it, as a PNG file. False with a message
-// naming the file when there is no frame (pixels null) or the file cannot be written.
+// Writes a packed native frame as the player sees it, as a PNG file, whole or not at all. False
+// with a message naming the file when there is no frame (pixels null) or the file cannot be
+// written.
 bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nativeWidth,
+                       int nativeHeight, std::string& error);
+// The same into a file opened already, which is then committed (or discarded on failure).
+bool WriteLandscapePng(host::OutputFile& file, const uint16_t* pixels, int nativeWidth,
                        int nativeHeight, std::string& error);
 
 }  // namespace platform

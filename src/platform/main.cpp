@@ -10,6 +10,7 @@
 #include "platform/driver.h"
 #include "platform/frames.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/host/output_file.h"
 #include "platform/host_options.h"
 #include "platform/log_place.h"
 #include "platform/recording.h"
@@ -26,7 +27,8 @@ constexpr uint32_t kHeadlessTimeLimit = 10 * 60 * 1000;
 
 // Exit codes of the host program beside the game's own 0.
 constexpr int kExitNoWindow = 1;
-constexpr int kExitBadInput = 2;  // a bad option, script, recording or output file
+constexpr int kExitNotWritten = 1;  // an output asked for could not be written in full
+constexpr int kExitBadInput = 2;    // a bad option, script, recording or output file
 constexpr int kExitReplayDiverged = 3;
 
 void Report(const std::string& text) { std::fprintf(stderr, "tanvek: %s\n", text.c_str()); }
@@ -51,6 +53,12 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     Report(error);
     return kExitBadInput;
   }
+  // Made now, so that a long run is not played for a picture that could never be kept.
+  platform::host::OutputFile screenshot;
+  if (!options.screenshot.empty() && !screenshot.Open(options.screenshot, error)) {
+    Report(error);
+    return kExitBadInput;
+  }
   std::optional<platform::ReplayDriver> replayer;
   platform::Driver* driver = &host;
   if (recording) {
@@ -64,12 +72,17 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
   int result = RunGame(options);
   platform::SetDriver(nullptr);
   platform::SetFrameObserver(nullptr);
-  if (!recorder.Close(error) || !hashes.Close(error)) {
+  if (!hashes.Close(error)) {
     Report(error);
-    result = kExitBadInput;
+    result = kExitNotWritten;
   }
-  if (!options.screenshot.empty() && !platform::SaveLastFrame(options.screenshot, error)) {
+  if (!recorder.Close(error)) {
     Report(error);
+    result = kExitNotWritten;
+  }
+  if (screenshot.IsOpen() && !platform::SaveLastFrame(screenshot, error)) {
+    Report(error);
+    result = kExitNotWritten;
   }
   if (replayer && !replayer->Divergence().empty()) {
     Report(platform::InputName(options.replay) + ": " + replayer->Divergence());

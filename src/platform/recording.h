@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/host/output_file.h"
 #include "platform/input.h"
 
 namespace platform {
@@ -140,9 +141,10 @@ class RecordingDriver : public DriverInFront, public InputObserver {
   explicit RecordingDriver(Driver& inner);
   ~RecordingDriver() override;
 
-  // False with a message naming the file when it cannot be created.
+  // False with a message naming the file when it cannot be created ("-": standard output).
   bool Open(const std::string& path, std::string& error);
-  // Writes the end line and closes; false with a message when the file was not written in full.
+  // Writes the end line and puts the file in place; false with a message when the file was not
+  // written in full. A recording destroyed before Close leaves no file.
   bool Close(std::string& error);
 
   uint32_t Ticks() override;
@@ -154,8 +156,7 @@ class RecordingDriver : public DriverInFront, public InputObserver {
   void FlushIdle(bool all);
   void Line(const std::string& text);
 
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  host::OutputFile file_;
   uint32_t lastTick_ = 0;
   bool polling_ = false;  // inside the inner driver's Poll
   // The pass being gathered: it began with an empty poll and has had these tick steps so far.

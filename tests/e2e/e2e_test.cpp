@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "png_reader.h"
+#include "private_tmpfs.h"
 #include "sandbox.h"
 #ifndef _WIN32
 #include "child_process.h"
@@ -212,6 +214,174 @@ TEST_F(EndToEnd, RecordedRunReplaysToTheSameFrames) {
   EXPECT_EQ(ReadFile(dir / "log.txt"), recordedLog);
   EXPECT_EQ(recordedLog, kNormalLog);
 }
+
+// The three outputs, each written by the same short run (the menu, then "Quit").
+constexpr const char* kQuitScript = "100 down 85 165\n120 up 85 165\n";
+const char* const kOutputs[] = {"--screenshot", "--record", "--frame-hashes"};
+
+std::vector<std::string> QuitRun(const char* option, const std::string& target) {
+  return {"--headless", "--script", "script.txt", option, target};
+}
+
+// An output that cannot be made stops the game before it starts: one line naming the file and
+// the cause, exit code 2, and no log, since the game never ran.
+TEST_F(EndToEnd, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a missing folder", "no/such/out", "no such folder"},
+      {"a folder at the name", "taken", "it is a folder"},
+  };
+  for (const char* option : kOutputs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(option) + ", " + c.what);
+      const fs::path dir = root() / "cannot";
+      fs::remove_all(dir);
+      fs::create_directories(dir / "taken");
+      std::ofstream(dir / "script.txt") << kQuitScript;
+      EXPECT_EQ(RunIn(dir, TANVEK_EXE, QuitRun(option, c.target)), 2);
+      EXPECT_EQ(ReadFile(dir / "stderr.txt"),
+                std::string("tanvek: ") + c.target + ": cannot create: " + c.cause + "\n");
+      EXPECT_FALSE(fs::exists(dir / "log.txt")) << "the game did not start";
+    }
+  }
+}
+
+#ifndef _WIN32
+
+// In the calling process: runs the game in dir, standard output to out, standard error to
+// dir/stderr.txt, never returning. A game that hangs is ended by the alarm after two minutes.
+[[noreturn]] void ExecGame(const fs::path& dir, const std::vector<std::string>& args,
+                           const fs::path& out) {
+  std::error_code ignored;
+  fs::create_directory(dir / "run", ignored);
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace, ignored);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  if (freopen("stderr.txt", "w", stderr) == nullptr) _exit(126);
+  if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+  std::vector<char*> argv{const_cast<char*>(TANVEK_EXE)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  alarm(120);
+  execv(TANVEK_EXE, argv.data());
+  _exit(127);
+}
+
+int RunGame(const fs::path& dir, const std::vector<std::string>& args, const fs::path& out) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) ExecGame(dir, args, out);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A fresh folder for one run, with the script.
+fs::path RunFolder(const fs::path& root, const std::string& name) {
+  const fs::path dir = root / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "script.txt") << kQuitScript;
+  return dir;
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A folder the game may not write (for root, a read-only file system): exit code 2 before the
+// run; a full disk: exit code 1 at the end, the old file kept and no temporary file left.
+TEST_F(EndToEnd, AnOutputThatCannotBeWrittenFailsTheRun) {
+  for (const char* option : kOutputs) {
+    SCOPED_TRACE(option);
+    const fs::path dir = RunFolder(root(), "locked");
+    fs::create_directory(dir / "locked");
+    int exitCode = -1;
+    std::string cause;
+    if (geteuid() == 0) {
+      cause = "Read-only file system";
+      exitCode = test_support::WithPrivateTmpfs(dir / "locked", "ro", [&]() -> int {
+        ExecGame(dir, QuitRun(option, "locked/out"), dir / "stdout.txt");
+      });
+    } else {
+      cause = "Permission denied";
+      fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+      exitCode = RunGame(dir, QuitRun(option, "locked/out"), dir / "stdout.txt");
+      fs::permissions(dir / "locked", fs::perms::owner_all);
+    }
+    if (exitCode == test_support::kNoPrivateTmpfs) {
+      GTEST_SKIP() << "running as root, and no tmpfs can be mounted in a private namespace";
+    }
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(ReadFile(dir / "stderr.txt"), "tanvek: locked/out: cannot create: " + cause + "\n");
+    EXPECT_FALSE(fs::exists(dir / "log.txt"));
+
+    const fs::path full = RunFolder(root(), "full");
+    fs::create_directory(full / "small");
+    const int fullExit = test_support::WithPrivateTmpfs(full / "small", "size=64k", [&]() -> int {
+      std::ofstream(full / "small" / "out") << "old\n";
+      std::ofstream(full / "small" / "filler") << std::string(256 * 1024, 'x');
+      ExecGame(full, QuitRun(option, "small/out"), full / "stdout.txt");
+    });
+    if (fullExit == test_support::kNoPrivateTmpfs) continue;  // needs root, as above
+    EXPECT_EQ(fullExit, 1);
+    EXPECT_EQ(ReadFile(full / "stderr.txt"),
+              "tanvek: small/out: cannot write: No space left on device\n");
+    EXPECT_EQ(ReadFile(full / "log.txt"), kNormalLog) << "the game ran to its end";
+  }
+}
+
+// Standard output as "-": the same bytes as the file; on a full stream, exit code 1 and a line.
+TEST_F(EndToEnd, AnOutputOnStandardOutput) {
+  for (const char* option : kOutputs) {
+    SCOPED_TRACE(option);
+    const fs::path dir = RunFolder(root(), "stdout");
+    ASSERT_EQ(RunGame(dir, QuitRun(option, "file"), dir / "stdout.txt"), 0);
+    EXPECT_EQ(RunGame(dir, QuitRun(option, "-"), dir / "stdout.txt"), 0)
+        << ReadFile(dir / "stderr.txt");
+    const std::string file = ReadFile(dir / "file");
+    EXPECT_GT(file.size(), 20u);
+    EXPECT_TRUE(ReadFile(dir / "stdout.txt") == file);
+
+    EXPECT_EQ(RunGame(dir, QuitRun(option, "-"), "/dev/full"), 1);
+    const std::string error = ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(error.rfind("tanvek: standard output: cannot write: ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  }
+}
+
+// A link planted at the name is replaced, and the file it pointed at left alone; a FIFO that
+// nobody reads neither hangs the game nor stays.
+TEST_F(EndToEnd, ALinkOrFifoAtTheNameIsReplaced) {
+  for (const char* option : kOutputs) {
+    SCOPED_TRACE(option);
+    const fs::path dir = RunFolder(root(), "planted");
+    std::ofstream(root() / "victim") << "someone else's file\n";
+    fs::create_symlink(root() / "victim", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* target : {"link", "fifo"}) {
+      EXPECT_EQ(RunGame(dir, QuitRun(option, target), dir / "stdout.txt"), 0)
+          << target << ": " << ReadFile(dir / "stderr.txt");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / target))) << target;
+      EXPECT_GT(fs::file_size(dir / target), 20u) << target;
+    }
+    EXPECT_EQ(ReadFile(root() / "victim"), "someone else's file\n");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"fifo", "link", "log.txt", "run", "script.txt",
+                                                    "stderr.txt", "stdout.txt"}));
+  }
+}
+
+#endif
 
 TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   // A copy of the executable with three of its four pictures beside it.

@@ -269,6 +269,21 @@ second_starts_and_fallback() {
 }
 second_starts_and_fallback "$ROOT$command"
 
+echo "== the installed game: an output it cannot make"
+# Before the game starts, in one line naming the file and the cause, with exit code 2; the state
+# folder is left untouched, since the game never ran.
+check_output_refused() {
+  local dir="$WORK/outputs" status=0
+  mkdir -p "$dir/home"
+  (cd "$dir" && exec env -u XDG_STATE_HOME HOME="$dir/home" "$ROOT/usr/games/tanvek" --headless \
+    --frame-hashes no-such-folder/frames.txt >"$dir/out.txt" 2>"$dir/err.txt") || status=$?
+  ((status == 2)) || fail "an output into a missing folder: exit code $status, not 2"
+  [[ $(cat "$dir/err.txt") == "tanvek: no-such-folder/frames.txt: cannot create: no such folder" ]] ||
+    fail "an output into a missing folder said: $(cat "$dir/err.txt")"
+  [[ -z $(files_under "$dir/home") ]] || fail "a refused run left in the home: $(files_under "$dir/home")"
+}
+check_output_refused
+
 echo "== removing the package"
 dpkg_run "${DPKG_ROOT[@]}" --purge tanvek || fail "dpkg --purge tanvek failed"
 INSTALLED=""

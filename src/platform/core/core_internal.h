@@ -34,10 +34,6 @@ DWORD LastTick();
 void FramePresented(const uint16_t* pixels, int width, int height);
 void FrameStoreReleasing();
 
-// Closes a file written with stdio (when open), and says whether all of it reached the file:
-// false with "PATH: cannot write WHAT" when a write or the close failed (frames.cpp).
-bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, std::string& error);
-
 // True for a live window of this process (window.cpp).
 bool IsWindowHandle(HWND window);
 

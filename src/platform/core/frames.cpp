@@ -1,7 +1,6 @@
 // The last presented frame, frame hashes, and the frame-hash file.
 #include "platform/frames.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 
@@ -44,6 +43,10 @@ bool SaveLastFrame(const std::string& path, std::string& error) {
   return WriteLandscapePng(path, last.pixels, last.width, last.height, error);
 }
 
+bool SaveLastFrame(host::OutputFile& file, std::string& error) {
+  return WriteLandscapePng(file, last.pixels, last.width, last.height, error);
+}
+
 uint64_t FrameHash(const uint16_t* pixels, size_t count) {
   // Four pixels to a 64-bit word, the first in the low bits whatever the host's byte order;
   // each word is folded in with a multiply, and the end is mixed so that every bit counts.
@@ -79,43 +82,19 @@ uint64_t FrameHasher::Hash(const FrameView& frame) {
   return hash_;
 }
 
-FrameHashWriter::~FrameHashWriter() {
-  std::string ignored;
-  Close(ignored);
-}
-
 bool FrameHashWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    error = path + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  path_ = path;
-  return true;
+  return file_.Open(path, error);
 }
 
-bool FrameHashWriter::Close(std::string& error) {
-  return internal::CloseWritten(file_, path_, "the frame hashes", error);
-}
+bool FrameHashWriter::Close(std::string& error) { return !file_.IsOpen() || file_.Commit(error); }
 
 void FrameHashWriter::OnFrame(uint64_t index, uint32_t tick, const FrameView& frame) {
-  if (file_ == nullptr) return;
-  std::fprintf(file_, "%" PRIu64 " %" PRIu32 " %016" PRIx64 "\n", index, tick, hasher_.Hash(frame));
+  if (!file_.IsOpen()) return;
+  std::fprintf(file_.Stream(), "%" PRIu64 " %" PRIu32 " %016" PRIx64 "\n", index, tick,
+               hasher_.Hash(frame));
 }
 
 namespace internal {
-
-bool CloseWritten(std::FILE*& file, const std::string& path, const char* what, std::string& error) {
-  if (file == nullptr) return true;
-  const bool written = std::ferror(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  file = nullptr;
-  if (!written || !closed) {
-    error = path + ": cannot write " + what;
-    return false;
-  }
-  return true;
-}
 
 void FramePresented(const uint16_t* pixels, int width, int height) {
   last = FrameView{pixels, width, height};

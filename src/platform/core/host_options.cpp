@@ -27,13 +27,15 @@ const Option kOptions[] = {
      nullptr, nullptr},
     {"--fullscreen", nullptr, "start full screen", nullptr, &HostOptions::fullscreen},
     {"--screenshot", "FILE",
-     "at exit, write the last frame shown, as the player sees it, to FILE (PNG)",
+     "at exit, write the last frame shown, as the player sees it, to FILE (PNG; - for standard "
+     "output)",
      &HostOptions::screenshot, nullptr},
     {"--headless", nullptr, "no window: a virtual clock and input from a script or a recording",
      nullptr, &HostOptions::headless},
     {"--script", "FILE", "the headless input script (needs --headless)", &HostOptions::script,
      nullptr},
-    {"--record", "FILE", "write a recording of the run to FILE", &HostOptions::record, nullptr},
+    {"--record", "FILE", "write a recording of the run to FILE (- for standard output)",
+     &HostOptions::record, nullptr},
     {"--replay", "FILE",
      "play the recording in FILE again (in a window at its pace, headless as fast as it goes)",
      &HostOptions::replay, nullptr},
@@ -42,7 +44,8 @@ const Option kOptions[] = {
      "whole number)",
      nullptr, nullptr},
     {"--frame-hashes", "FILE",
-     "write the hash of every presented frame to FILE, one line per frame",
+     "write the hash of every presented frame to FILE, one line per frame (- for standard "
+     "output)",
      &HostOptions::frameHashes, nullptr},
     {"--help", nullptr, "the options", nullptr, &HostOptions::help},
 };
@@ -109,6 +112,14 @@ bool CheckCombination(const HostOptions& options, std::string& error) {
   }
   if (!options.replay.empty() && !options.record.empty()) {
     error = "options --replay and --record cannot go together";
+    return false;
+  }
+  // Two streams on standard output would be one file no reader could take apart.
+  const int onStandardOutput =
+      (options.screenshot == "-") + (options.record == "-") + (options.frameHashes == "-");
+  if (onStandardOutput > 1) {
+    error =
+        "only one of --screenshot, --record and --frame-hashes can write to standard output (-)";
     return false;
   }
   if (!options.replay.empty() && !options.script.empty()) {

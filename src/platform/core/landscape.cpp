@@ -1,8 +1,10 @@
 #include "platform/landscape.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/output_file.h"
 
 namespace platform {
 
@@ -26,10 +28,11 @@ Rgb8 ExpandRgb565(uint16_t pixel) {
               static_cast<uint8_t>((b << 3) | (b >> 2))};
 }
 
-bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nativeWidth,
+bool WriteLandscapePng(host::OutputFile& file, const uint16_t* pixels, int nativeWidth,
                        int nativeHeight, std::string& error) {
   if (pixels == nullptr || nativeWidth <= 0 || nativeHeight <= 0) {
-    error = path + ": no frame has been shown yet";
+    error = file.Path() + ": no frame has been shown yet";
+    file.Discard();
     return false;
   }
   const size_t count = static_cast<size_t>(nativeWidth) * nativeHeight;
@@ -42,7 +45,25 @@ bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nati
     rgb[3 * i + 1] = c.g;
     rgb[3 * i + 2] = c.b;
   }
-  return host::WritePng(path, rgb.data(), nativeHeight, nativeWidth, error);
+  if (!host::WritePng(file.Stream(), file.Path(), rgb.data(), nativeHeight, nativeWidth, error)) {
+    // A write the stream refused fails the commit too, which says why in the system's words.
+    if (std::ferror(file.Stream()) != 0 && !file.Commit(error)) return false;
+    file.Discard();
+    return false;
+  }
+  return file.Commit(error);
+}
+
+bool WriteLandscapePng(const std::string& path, const uint16_t* pixels, int nativeWidth,
+                       int nativeHeight, std::string& error) {
+  // Without a frame no file is made at all.
+  if (pixels == nullptr || nativeWidth <= 0 || nativeHeight <= 0) {
+    error = path + ": no frame has been shown yet";
+    return false;
+  }
+  host::OutputFile file;
+  return file.Open(path, error) &&
+         WriteLandscapePng(file, pixels, nativeWidth, nativeHeight, error);
 }
 
 }  // namespace platform

@@ -573,18 +573,13 @@ int RecordingCursor::Line() const {
 
 RecordingDriver::RecordingDriver(Driver& inner) : DriverInFront(inner) {}
 
+// A recording never closed is left out: its temporary file goes with the writer.
 RecordingDriver::~RecordingDriver() {
-  std::string ignored;
-  Close(ignored);
+  if (file_.IsOpen()) SetInputObserver(nullptr);
 }
 
 bool RecordingDriver::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    error = path + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  path_ = path;
+  if (!file_.Open(path, error)) return false;
   Line(kVersionLine);
   Line(InputActive() ? "foreground 1" : "foreground 0");
   SetInputObserver(this);
@@ -592,18 +587,18 @@ bool RecordingDriver::Open(const std::string& path, std::string& error) {
 }
 
 bool RecordingDriver::Close(std::string& error) {
-  if (file_ == nullptr) return true;
+  if (!file_.IsOpen()) return true;
   SetInputObserver(nullptr);
   EndPass();
   FlushIdle(true);
   Line("end");
-  return internal::CloseWritten(file_, path_, "the recording", error);
+  return file_.Commit(error);
 }
 
 void RecordingDriver::Line(const std::string& text) {
-  if (file_ == nullptr) return;
-  std::fputs(text.c_str(), file_);
-  std::fputc('\n', file_);
+  if (!file_.IsOpen()) return;
+  std::fputs(text.c_str(), file_.Stream());
+  std::fputc('\n', file_.Stream());
 }
 
 uint32_t RecordingDriver::Ticks() {

@@ -24,9 +24,10 @@ std::string ExecutablePath();
 // ERROR_BAD_FILE_TYPE (not a regular file) or ERROR_OPEN_FAILED; size gets its size in bytes.
 std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& error);
 
-// Writes width x height 8-bit RGB pixels (rows of width * 3 bytes, top first) as a PNG file;
-// false with a message naming the file when it cannot be written.
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
+// Writes width x height 8-bit RGB pixels (rows of width * 3 bytes, top first) as PNG to the
+// stream; false with a message naming the file (name) when libpng refuses. Whether the bytes
+// reached the file is for the stream's owner to find out.
+bool WritePng(std::FILE* stream, const std::string& name, const uint8_t* rgb, int width, int height,
               std::string& error);
 
 // Single instance across the processes of one user (host/posix/instance.cpp): the class and

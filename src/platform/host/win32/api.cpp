@@ -506,4 +506,100 @@ std::FILE* CreateRegularFile(const std::string& path, std::string& cause, bool& 
   return nullptr;
 }
 
+namespace {
+
+// Different in every call and every process, for the names of temporary files.
+uint64_t Unique() {
+  static uint64_t counter = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  uint64_t value = (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+                   static_cast<uint64_t>(now.QuadPart) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  value ^= value >> 31;
+  value *= 0xBF58476D1CE4E5B9ull;
+  value ^= value >> 27;
+  return value;
+}
+
+}  // namespace
+
+std::FILE* CreateOutput(const std::string& path, std::string& temporary, std::string& cause) {
+  const size_t cut = path.find_last_of("/\\:");
+  const std::string folder = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name.empty()) {
+    cause = "it names a folder";
+    return nullptr;
+  }
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const bool reparse =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !reparse &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    cause = "it is a folder";
+    return nullptr;
+  }
+  if (!reparse) {
+    // Only a device is kept open here: a file at the name is left as it is until the move.
+    const HANDLE existing =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+      if (GetFileType(existing) == FILE_TYPE_CHAR) {
+        std::FILE* stream = StreamOver(existing, _O_WRONLY, "wb");
+        if (stream == nullptr) cause = "out of memory";
+        return stream;
+      }
+      CloseHandle(existing);
+    }
+  }
+  const std::string prefix = folder + "." + name.substr(0, 200) + ".tmp-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(Unique()));
+    const std::string candidate = prefix + suffix;
+    const HANDLE handle =
+        CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      cause = error == ERROR_PATH_NOT_FOUND ? "no such folder" : ErrorText(error);
+      return nullptr;
+    }
+    std::FILE* stream = StreamOver(handle, _O_WRONLY, "wb");
+    if (stream == nullptr) {
+      DeleteFileW(Wide(candidate).c_str());
+      cause = "out of memory";
+      return nullptr;
+    }
+    temporary = candidate;
+    return stream;
+  }
+  cause = "no free name for a temporary file beside it";
+  return nullptr;
+}
+
+bool SyncOutput(std::FILE* stream, std::string& cause) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || FlushFileBuffers(handle)) return true;
+  cause = ErrorText(GetLastError());
+  return false;
+}
+
+bool MoveOutputIntoPlace(const std::string& temporary, const std::string& path,
+                         std::string& cause) {
+  const std::wstring target = Wide(path);
+  if (MoveFileExW(Wide(temporary).c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  cause = IsFolder(target) ? "it is a folder" : ErrorText(error);
+  return false;
+}
+
+void RemoveOutput(const std::string& temporary) { DeleteFileW(Wide(temporary).c_str()); }
+
 }  // namespace platform::win32

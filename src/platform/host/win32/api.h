@@ -83,6 +83,17 @@ std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, uint32_
 // with cause saying why in a few words, otherwise.
 std::FILE* CreateRegularFile(const std::string& path, std::string& cause, bool& inUse);
 
+// The Windows side of host/output_file.h's output::Create, Sync, PutInPlace and Remove: a folder
+// at the name is refused; a character device (NUL, CON) is written as it is; otherwise a new file
+// is created beside the name (CREATE_NEW, so nothing there is opened or followed), written in
+// binary mode, flushed to the disk (FlushFileBuffers) and moved over the name with
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH), which replaces a file or a
+// link there rather than writing through it.
+std::FILE* CreateOutput(const std::string& path, std::string& temporary, std::string& cause);
+bool SyncOutput(std::FILE* stream, std::string& cause);
+bool MoveOutputIntoPlace(const std::string& temporary, const std::string& path, std::string& cause);
+void RemoveOutput(const std::string& temporary);
+
 // True when a pipe of that name is there to be opened (or busy with another client).
 bool PipeExists(const std::string& name);
 
