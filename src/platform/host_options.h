@@ -17,6 +17,7 @@ struct HostOptions {
   int scale = 0;            // window scale; 0 picks the largest that fits (at most 4)
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
   std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
 };
 
@@ -33,5 +34,8 @@ std::vector<HostOptionHelp> HostOptionTable();
 
 // The usage text of --help, made from that table.
 std::string HostUsage();
+
+// What --version prints: the name, the version and the target, one line.
+std::string VersionText();
 
 }  // namespace platform

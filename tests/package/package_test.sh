@@ -127,17 +127,16 @@ INSTALLED=1
   fail "the package is not installed after dpkg -i"
 
 # dpkg's list of the package's files: the layout of cmake --install under /usr, with the
-# manual page compressed, a changelog and lintian's overrides.
+# manual page compressed and a changelog; no lintian overrides.
 expected=$({
   expected_layout | sed 's|^|/usr/|; s|\.6$|.6.gz|'
   echo /usr/share/doc/tanvek/changelog.gz
-  echo /usr/share/lintian/overrides/tanvek
 } | LC_ALL=C sort)
 listed=$(dpkg-query ${ROOT:+--admindir="$ROOT/var/lib/dpkg"} -L tanvek |
   while IFS= read -r path; do [[ -d $ROOT$path && ! -L $ROOT$path ]] || echo "$path"; done | LC_ALL=C sort)
 [[ $listed == "$expected" ]] || fail "the package's files are not the layout's: $(diff <(echo "$expected") <(echo "$listed"))"
-[[ $(readlink "$ROOT/usr/games/tanvek") == ../lib/tanvek/tanvek ]] ||
-  fail "/usr/games/tanvek is not a relative link to the game"
+[[ -f $ROOT/usr/games/tanvek && ! -L $ROOT/usr/games/tanvek ]] ||
+  fail "/usr/games/tanvek is not the game's executable"
 zcat "$ROOT/usr/share/man/man6/tanvek.6.gz" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>"$WORK/groff.txt"
 [[ ! -s $WORK/groff.txt ]] || fail "the manual page: $(cat "$WORK/groff.txt")"
 

@@ -41,6 +41,7 @@ const Option kOptions[] = {
      "write the hash of every presented frame to FILE, one line per frame",
      &HostOptions::frameHashes, nullptr},
     {"--help", nullptr, "the options", nullptr, &HostOptions::help},
+    {"--version", nullptr, "the name, the version and the target", nullptr, &HostOptions::version},
 };
 
 const Option* Find(const std::string& name) {
