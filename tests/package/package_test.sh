@@ -12,6 +12,8 @@ cd "$(dirname "$0")/../.." || exit 1
 source tests/window/window_lib.sh
 # shellcheck source=tests/install/install_lib.sh
 source tests/install/install_lib.sh
+# shellcheck source=tests/package/ship_checks.sh
+source tests/package/ship_checks.sh
 
 REFERENCE=$(realpath "${1:-build/tanvek}")
 [[ -x $REFERENCE ]] || { echo "FAIL: no game at $REFERENCE (build it first)" >&2; exit 1; }
@@ -70,6 +72,9 @@ for library in libsdl2-2.0-0 libx11-6; do
   dpkg-deb -f "$deb" Depends | grep -q "$library" ||
     fail "the dependencies do not name $library: $(dpkg-deb -f "$deb" Depends)"
 done
+
+echo "== the source package as an upload"
+ship_check_upload "$WORK/package.log"
 
 echo "== lintian"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
@@ -141,6 +146,8 @@ zcat "$ROOT/usr/share/man/man6/tanvek.6.gz" | LC_ALL=C.UTF-8 groff -man -ww -z -
 [[ ! -s $WORK/groff.txt ]] || fail "the manual page: $(cat "$WORK/groff.txt")"
 
 echo "== the installed game, headless"
+ship_check_version "$ROOT/usr/games/tanvek" "$version"
+ship_check_autopkgtests "$ROOT/usr/games/tanvek"
 reference_run "$REFERENCE"
 run_headless headless "$ROOT/usr/games/tanvek"
 check_installed_run "" "the installed game, headless"
