@@ -228,6 +228,8 @@ package_source() {
     name+=-g$(git rev-parse --short=12 HEAD)
     echo "dist.sh: WARNING: there is no tag $tag; the source archive is of HEAD, as $name" >&2
   fi
+  # One source archive in dist/: an earlier one (of another commit) would be in the sums.
+  rm -f "$DIST"/tanvek-*-source.tar.gz
   git archive --format=tar --prefix="$name/" "$ref" | gzip -9n >"$DIST/$name-source.tar.gz"
   echo "dist.sh: $name-source.tar.gz from $ref ($(git rev-parse --short=12 "$ref^{commit}"))"
 }
