@@ -6,7 +6,7 @@ Usage: make_man.py HELP_TEXT TEMPLATE OUTPUT NAME=VALUE...
 
 HELP_TEXT is what `tanvek --help` printed. In TEMPLATE, a line @SYNOPSIS@ becomes the usage
 line of the help text and a line @OPTIONS@ its list of options; @NAME@ anywhere becomes the
-VALUE given for NAME. The help text is read as help texts are usually laid out: a line starting
+VALUE given for NAME (NAME=@NAME@ keeps it, for a later step). The help text is read as help texts are usually laid out: a line starting
 "usage:" (in any case), and options as indented lines that start with a dash, their
 descriptions after two or more spaces or on the more indented lines below. A help text with no
 usage line or no options is refused, so that a change in its layout cannot quietly leave the
@@ -118,7 +118,12 @@ def main(argv):
                 out += listing
             else:
                 out.append(re.sub(r"@([A-Z_]+)@", lambda m: values.get(m.group(1), m.group(0)), text))
-    unknown = sorted(set(re.findall(r"@([A-Z_]+)@", "\n".join(out))))
+    # A name given as itself (PREFIX=@PREFIX@) is left for a later step to fill in.
+    unknown = sorted(
+        name
+        for name in set(re.findall(r"@([A-Z_]+)@", "\n".join(out)))
+        if values.get(name) != "@%s@" % name
+    )
     if unknown:
         sys.stderr.write("make_man.py: no value given for %s\n" % ", ".join(unknown))
         return 1

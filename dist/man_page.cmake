@@ -1,6 +1,6 @@
 # Writes the manual page: runs the game with --help, then make_man.py on what it printed.
 #   cmake -DGAME=... -DEMULATOR=... -DPYTHON=... -DSOURCE_DIR=... -DOUTPUT=...
-#         -DDATE=... -DVERSION=... -DPKGDIR=... -DGAMESDIR=... -DDOCDIR=... -P man_page.cmake
+#         -DDATE=... -DVERSION=... -DDATADIR=... -DGAMESDIR=... -DDOCDIR=... -P man_page.cmake
 # EMULATOR: the cross-compiling emulator and its arguments, separated by "|"; empty for none.
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(help "${OUTPUT}.help")
@@ -11,7 +11,7 @@ if(NOT status EQUAL 0)
 endif()
 execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/make_man.py" "${help}"
                         "${SOURCE_DIR}/tanvek.6.in" "${OUTPUT}"
-                        "DATE=${DATE}" "VERSION=${VERSION}" "PKGDIR=${PKGDIR}"
+                        "PREFIX=@PREFIX@" "DATE=${DATE}" "VERSION=${VERSION}" "DATADIR=${DATADIR}"
                         "GAMESDIR=${GAMESDIR}" "DOCDIR=${DOCDIR}"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

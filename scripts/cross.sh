@@ -19,8 +19,8 @@ while (($#)); do
   esac
 done
 case $target in
-  aarch64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  aarch64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 debian_arch=arm64 ;;
+  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm debian_arch=armhf ;;
   *) echo "usage: cross.sh [--build-only] aarch64|armhf" >&2; exit 2 ;;
 esac
 
@@ -47,9 +47,23 @@ ensure_binfmt() {
   fi
 }
 
+# Debian's hardening flags for the target, as its packages (ours too) are built with: stack
+# protector, fortified calls, a read-only relocation table bound at start. The flags are the
+# same whoever builds, so the build folder's path is mapped away as dpkg-buildpackage does.
+flag() {
+  DEB_HOST_ARCH=$debian_arch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+    DEB_BUILD_PATH=$ROOT dpkg-buildflags --get "$1"
+}
+hardening=(
+  -DCMAKE_C_FLAGS="$(flag CPPFLAGS) $(flag CFLAGS)"
+  -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)"
+  -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)"
+)
+echo "cross.sh: Debian's flags for $debian_arch: ${hardening[*]}"
+
 build=build-$target
 if ((build_only)); then
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" \
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" "${hardening[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF
   cmake --build "$build" -j"$(nproc)" --target tanvek
   exit 0
@@ -63,7 +77,7 @@ if [[ ! -x build/tanvek ]]; then
   cmake --build build -j"$(nproc)" --target tanvek
 fi
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" \
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" "${hardening[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_TESTS=ON -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF \
   -DTANVEK_REFERENCE_EXE="$ROOT/build/tanvek"
 cmake --build "$build" -j"$(nproc)"

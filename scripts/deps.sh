@@ -36,7 +36,8 @@ for target in "$@"; do
     *) echo "deps.sh: unknown target $target" >&2; exit 2 ;;
   esac
   foreign+=("$arch")
-  packages+=("g++-$triplet" qemu-user-static binfmt-support)
+  # devscripts: hardening-check, which scripts/dist.sh runs on the ARM games.
+  packages+=("g++-$triplet" qemu-user-static binfmt-support devscripts)
   for p in libsdl2-dev libpng-dev libgtest-dev libgmock-dev libx11-dev; do
     packages+=("$p:$arch")
   done

@@ -3,21 +3,27 @@
 #   dist/tanvek-linux-aarch64.tar.gz  64-bit ARM Linux
 #   dist/tanvek-linux-armhf.tar.gz    32-bit ARM Linux (hard float)
 #   dist/tanvek-windows-x86_64.zip    Windows on x86-64 (one .exe, no DLLs)
-# Each unpacks into one folder with the game, its four pictures beside it, the licence files
-# and a README.txt. Every archive is checked by starting the game from its unpacked copy (the
-# Windows one under Wine).
-#   scripts/dist.sh [TARGET...]   (default: every target)
+#   dist/tanvek-VERSION-source.tar.gz  the source of the tagged version (git archive)
+#   dist/SHA256SUMS                    the SHA-256 of every archive in dist/
+# Each game archive unpacks into one folder with the game, its four pictures beside it, the
+# licence of everything the game's binary contains and a README.txt that names the versions of
+# the libraries inside. Every archive is checked: its licences against what its binary links or
+# embeds (tests/dist/check_licences.sh), the ARM games' hardening (hardening-check), and the
+# game started from its unpacked copy (the Windows one under Wine).
+#   scripts/dist.sh [TARGET...]   (default: every target, then the source archive)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 targets=("$@")
-((${#targets[@]})) || targets=(aarch64 armhf windows)
+((${#targets[@]})) || targets=(aarch64 armhf windows source)
+VERSION=$(sed -n 's/^project(Tanvek VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 DIST=$ROOT/dist
 STAGE=$DIST/stage
 PICTURES=(heli.bmp font.bmp grass.bmp explosion.bmp)
-LICENCES=(assets/font-LICENSE.txt)
+# The game's own licence and its glyphs' (as LICENSE.txt and font-LICENSE.txt), in every archive.
+LICENCES=(LICENSE:LICENSE.txt assets/font-LICENSE.txt:font-LICENSE.txt)
 
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
 if [[ $commit != unknown && -n $(git status --porcelain --untracked-files=no 2>/dev/null) ]]; then
@@ -27,7 +33,8 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
 
 # The folder $1 with the pictures, the licence files and README.txt for system $2, whose
-# requirements are the remaining arguments (one line each).
+# requirements are the remaining arguments (one line each). INSIDE: the lines that say what
+# the game was built with (the libraries' versions), for the read-me.
 stage_common() {
   local dir=$1 system=$2
   shift 2
@@ -36,17 +43,26 @@ stage_common() {
     install -m 644 "assets/$picture" "$dir/$picture"
   done
   for licence in "${LICENCES[@]}"; do
-    install -m 644 "$licence" "$dir/$(basename "$licence")"
+    install -m 644 "${licence%%:*}" "$dir/${licence#*:}"
   done
   for line in "$@"; do
     needs+="  $line"$'\n'
   done
-  local title="Tanvek for $system"
+  local title="Tanvek $VERSION for $system"
   local rule=${title//?/=}
-  awk -v name="$system" -v rule="$rule" -v commit="$commit" -v needs="${needs%$'\n'}" '
+  awk -v name="$system" -v rule="$rule" -v commit="$commit" -v version="$VERSION" \
+    -v needs="${needs%$'\n'}" -v inside="${INSIDE:-}" '
     { gsub(/@SYSTEM@/, name); gsub(/@RULE@/, rule); gsub(/@COMMIT@/, commit)
-      if ($0 == "@NEEDS@") print needs; else print }' "${README_TEMPLATE:-scripts/dist-readme.txt}" \
-    >"$dir/README.txt"
+      gsub(/@VERSION@/, version)
+      if ($0 == "@NEEDS@") print needs; else if ($0 == "@INSIDE@") print inside; else print }' \
+    "${README_TEMPLATE:-scripts/dist-readme.txt}" >"$dir/README.txt"
+}
+
+# Fails unless folder $1 holds the licence of every part of the unstripped game $2 (read with
+# the nm $3).
+check_licences() {
+  echo "dist.sh: the licences in $(basename "$1"):"
+  tests/dist/check_licences.sh "$@" || exit 1
 }
 
 # A reproducible .tar.gz of folder $STAGE/$1 as $DIST/$1.tar.gz.
@@ -83,10 +99,12 @@ check_unpacked() {
 }
 
 package_linux() {
-  local target=$1 triplet qemu system
+  local target=$1 triplet qemu system debian_arch
   case $target in
-    aarch64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 system="Linux on 64-bit ARM (aarch64)" ;;
-    armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm system="Linux on 32-bit ARM (armhf)" ;;
+    aarch64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 debian_arch=arm64
+      system="Linux on 64-bit ARM (aarch64)" ;;
+    armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm debian_arch=armhf
+      system="Linux on 32-bit ARM (armhf)" ;;
   esac
   scripts/cross.sh --build-only "$target"
   local name=tanvek-linux-$target
@@ -95,10 +113,23 @@ package_linux() {
   mkdir -p "$dir"
   "$triplet-strip" --strip-unneeded -o "$dir/tanvek" "build-$target/tanvek"
   chmod 755 "$dir/tanvek"
+  # Built with Debian's hardening flags (scripts/cross.sh), as Debian's own packages are; the
+  # control-flow protection hardening-check also asks for is not among bookworm's ARM flags.
+  hardening-check --nocfprotection "$dir/tanvek" ||
+    { echo "dist.sh: the $target game is not built with Debian's hardening flags" >&2; exit 1; }
+  local package libraries=""
+  for package in libsdl2-dev libpng-dev libx11-dev; do
+    libraries+="${libraries:+, }$package $(dpkg-query -W -f='${Version}' "$package:$debian_arch")"
+  done
+  INSIDE=$(printf '  %s\n' \
+    "GCC $("$triplet-gcc" -dumpfullversion) (Debian 12's cross compiler), with Debian's hardening" \
+    "flags, against Debian's $debian_arch packages $libraries." \
+    "The game uses the system's own libraries: SDL 2 and Xlib are opened when the window is made.") \
   stage_common "$dir" "$system" \
     "SDL 2, libpng 1.6, glibc 2.34 and the C++ library of GCC 11, or newer; on Debian 12" \
     "(and systems of its age, whose package names may differ):" \
     "  sudo apt install libsdl2-2.0-0 libpng16-16"
+  check_licences "$dir" "build-$target/tanvek" "$triplet-nm"
   pack_tar "$name"
   local emulator
   emulator=$(command -v "$qemu-static" || command -v "$qemu")
@@ -127,6 +158,28 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive
 PY
 }
 
+# The libraries inside the Windows game, each with the Debian source package it was built from
+# (scripts/mingw-deps.sh records them) and, when that was not the newest the archive listed,
+# the newest.
+windows_libraries() {
+  local deps=build-mingw/deps/install line package upstream pc built newest
+  for line in "SDL 2:libsdl2:sdl2" "libpng:libpng1.6:libpng" "zlib:zlib:zlib"; do
+    IFS=: read -r name package pc <<<"$line"
+    upstream=$(sed -n 's/^Version: //p' "$deps/lib/pkgconfig/$pc.pc")
+    built=$(cat "$deps/stamps/$package")
+    newest=$(cat "$deps/stamps/$package.newest" 2>/dev/null || true)
+    printf '  %-9s %-8s from Debian'"'"'s source package %s %s' "$name" "$upstream" "$package" "$built"
+    [[ -z $newest || $newest == "$built" ]] || printf ' (the newest, %s, could not be fetched)' "$newest"
+    printf '\n'
+  done
+  printf '  %-9s %-8s the C runtime and winpthreads, Debian'"'"'s mingw-w64 %s\n' mingw-w64 \
+    "$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev | sed 's/-.*//')" \
+    "$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)"
+  printf '  %-9s %-8s libgcc and libstdc++, Debian'"'"'s gcc-mingw-w64 %s' GCC \
+    "$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix | sed 's/-.*//')" \
+    "$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)"
+}
+
 package_windows() {
   scripts/windows.sh --build-only
   local name=tanvek-windows-x86_64
@@ -134,14 +187,24 @@ package_windows() {
   rm -rf "$dir"
   mkdir -p "$dir"
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dir/tanvek.exe" build-mingw/tanvek.exe
-  local src=build-mingw/deps/src
-  install -m 644 "$(find "$src/libsdl2" -maxdepth 2 -name LICENSE.txt | head -1)" "$dir/SDL2-LICENSE.txt"
-  install -m 644 "$(find "$src/libpng1.6" -maxdepth 2 -name LICENSE | head -1)" "$dir/libpng-LICENSE.txt"
-  install -m 644 "$(find "$src/zlib" -maxdepth 2 -name LICENSE | head -1)" "$dir/zlib-LICENSE.txt"
+  local src=build-mingw/deps/src sdl png zlib
+  sdl=$(find "$src/libsdl2" -mindepth 1 -maxdepth 1 -type d | head -1)
+  png=$(find "$src/libpng1.6" -mindepth 1 -maxdepth 1 -type d | head -1)
+  zlib=$(find "$src/zlib" -mindepth 1 -maxdepth 1 -type d | head -1)
+  install -m 644 "$sdl/LICENSE.txt" "$dir/SDL2-LICENSE.txt"
+  # Parts of SDL under their own licences: the YUV conversion (BSD, notice required in binary
+  # copies) and the rest, as Debian's copyright file of the source lists them.
+  install -m 644 "$sdl/src/video/yuv2rgb/LICENSE" "$dir/SDL2-yuv2rgb-LICENSE.txt"
+  install -m 644 "$sdl/debian/copyright" "$dir/SDL2-COPYRIGHT.txt"
+  install -m 644 "$png/LICENSE" "$dir/libpng-LICENSE.txt"
+  install -m 644 "$zlib/LICENSE" "$dir/zlib-LICENSE.txt"
   install -m 644 /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64-COPYRIGHT.txt"
-  README_TEMPLATE=scripts/dist-readme-windows.txt stage_common "$dir" "Windows (x86-64)" \
+  install -m 644 /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/GCC-runtime-COPYRIGHT.txt"
+  INSIDE=$(windows_libraries) README_TEMPLATE=scripts/dist-readme-windows.txt \
+    stage_common "$dir" "Windows (x86-64)" \
     "Windows 10 or 11 on x86-64 (64-bit Intel or AMD); nothing else to install: SDL 2," \
     "libpng, zlib and the C and C++ runtimes are inside tanvek.exe."
+  check_licences "$dir" build-mingw/tanvek.exe x86_64-w64-mingw32-nm
   # Windows' own editors expect CR LF line ends in a text file.
   local text
   for text in "$dir"/*.txt; do
@@ -153,13 +216,36 @@ package_windows() {
   WINEPREFIX=$ROOT/build-mingw/wine wineserver -k 2>/dev/null || true
 }
 
+# The source of the tagged version v$VERSION as dist/tanvek-$VERSION-source.tar.gz, through
+# git archive: the same tag gives the same archive.
+package_source() {
+  local tag=v$VERSION name=tanvek-$VERSION ref
+  ref=$tag
+  if ! git rev-parse -q --verify "refs/tags/$tag" >/dev/null; then
+    # Not a release yet: the archive of the current commit, named so that it is not taken for
+    # one.
+    ref=HEAD
+    name+=-g$(git rev-parse --short=12 HEAD)
+    echo "dist.sh: WARNING: there is no tag $tag; the source archive is of HEAD, as $name" >&2
+  fi
+  # One source archive in dist/: an earlier one (of another commit) would be in the sums.
+  rm -f "$DIST"/tanvek-*-source.tar.gz
+  git archive --format=tar --prefix="$name/" "$ref" | gzip -9n >"$DIST/$name-source.tar.gz"
+  echo "dist.sh: $name-source.tar.gz from $ref ($(git rev-parse --short=12 "$ref^{commit}"))"
+}
+
 mkdir -p "$DIST"
 for target in "${targets[@]}"; do
   case $target in
     aarch64 | armhf) package_linux "$target" ;;
     windows) package_windows ;;
-    *) echo "dist.sh: unknown target $target (known: aarch64 armhf windows)" >&2; exit 2 ;;
+    source) package_source ;;
+    *) echo "dist.sh: unknown target $target (known: aarch64 armhf windows source)" >&2; exit 2 ;;
   esac
 done
 rm -rf "$STAGE"
+# The checksums of every archive there, those made before included.
+(cd "$DIST" && find . -maxdepth 1 -type f \( -name '*.tar.gz' -o -name '*.zip' \) -printf '%P\n' |
+  LC_ALL=C sort | xargs -r sha256sum >SHA256SUMS && sha256sum --check --quiet SHA256SUMS)
 ls -l "$DIST"
+cat "$DIST/SHA256SUMS"

@@ -83,9 +83,10 @@ fetch_source() {
   rm -rf "${DEPS:?}/src/$package" && mkdir -p "$DEPS/src/$package"
   # The newest version first; an archive may list a version whose files it does not serve
   # (a security update), and then the one before it is taken.
-  local version fetched=0
+  local version fetched=0 newest=""
   for version in $(apt-cache "${apt_options[@]}" showsrc "$package" |
     sed -nE 's/^Version: //p' | sort -urV); do
+    newest=${newest:-$version}
     if (cd "$DEPS/src/$package" &&
       apt-get "${apt_options[@]}" source -qq "$package=$version" >"$DEPS/src/$package.log" 2>&1); then
       fetched=1
@@ -102,6 +103,12 @@ fetch_source() {
   local dir
   dir=$(find "$DEPS/src/$package" -mindepth 1 -maxdepth 1 -type d | head -1)
   [[ -n $dir ]] || { echo "mingw-deps.sh: apt-get source $package unpacked nothing" >&2; exit 1; }
+  # Which version this is, and the newest the archive listed, for the record of what went in.
+  echo "$newest" >"$DEPS/src/$package.newest"
+  if [[ $version != "$newest" ]]; then
+    echo "mingw-deps.sh: WARNING: $package is built from $version, not the newest, $newest," \
+      "whose files could not be fetched" >&2
+  fi
   echo "$dir"
 }
 
@@ -138,6 +145,7 @@ Libs: -L\${libdir} -lz
 Cflags: -I\${includedir}
 EOF
   source_version "$src" >"$PREFIX/stamps/zlib"
+  cp "$DEPS/src/zlib.newest" "$PREFIX/stamps/zlib.newest"
 }
 
 build_libpng() {
@@ -150,6 +158,7 @@ build_libpng() {
   quietly "$log" make -C "$out" -j"$jobs"
   quietly "$log" make -C "$out" install
   source_version "$src" >"$PREFIX/stamps/libpng1.6"
+  cp "$DEPS/src/libpng1.6.newest" "$PREFIX/stamps/libpng1.6.newest"
 }
 
 # CMake settings for building a library with the mingw-w64 compilers into the prefix.
@@ -176,6 +185,7 @@ build_sdl2() {
   sed -i -E '/^Libs/{ s/$/ /; :a; s/ (-lmingw32|-lSDL2main|-mwindows) / /; ta; s/ +$//; }' \
     "$PREFIX/lib/pkgconfig/sdl2.pc"
   source_version "$src" >"$PREFIX/stamps/libsdl2"
+  cp "$DEPS/src/libsdl2.newest" "$PREFIX/stamps/libsdl2.newest"
 }
 
 build_googletest() {
@@ -202,3 +212,15 @@ if [[ $(cat "$PREFIX/stamps/googletest" 2>/dev/null) != "$(dpkg-query -W -f='${V
   echo "mingw-deps.sh: building googletest for $HOST"
   build_googletest
 fi
+
+# What went into the Windows game, whether built now or before (scripts/dist.sh puts the same
+# in the archive's read-me): each source package's version, and the newest the archive listed
+# when that one could not be had.
+for package in "${SOURCES[@]}"; do
+  line="mingw-deps.sh: $package $(cat "$PREFIX/stamps/$package")"
+  newest=$(cat "$PREFIX/stamps/$package.newest" 2>/dev/null || true)
+  if [[ -n $newest && $newest != "$(cat "$PREFIX/stamps/$package")" ]]; then
+    line+=" (not the newest, $newest, which could not be fetched)"
+  fi
+  echo "$line"
+done

@@ -3,7 +3,8 @@
 # (Clang, which also builds the fuzz targets), and runs the whole test suite in both; then the
 # same for every cross target (scripts/cross.sh: aarch64 and armhf under qemu-user), for
 # Windows (scripts/windows.sh: mingw-w64, under Wine) and the browser build's tests
-# (scripts/web.sh --test); last, builds the Debian package and tests it installed.
+# (scripts/web.sh --test); then makes and checks the downloads (scripts/dist.sh); last, builds the
+# Debian package and tests it installed.
 #   scripts/test.sh [--native]
 # --native: the two native builds only, for quick work.
 set -euo pipefail
@@ -42,6 +43,12 @@ fi
 # The browser build: the golden runs under node, the page in Chromium (scripts/web.sh).
 if ((web)); then
   scripts/web.sh --test
+fi
+
+# The downloads, from the builds above: each archive's licences against what its game
+# contains, the ARM games' hardening, and each game started from its unpacked archive.
+if ((${#cross_targets[@]} && windows)); then
+  scripts/dist.sh
 fi
 
 # The Debian package: built, checked by lintian, installed, played and removed.

@@ -93,9 +93,22 @@ source_of() {
       exit 1
     fi
     folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
+    # The newest version the archive lists, to say so when another one was built.
+    apt-cache "${apt_options[@]}" showsrc "$package" | sed -nE 's/^Version: //p' | sort -urV |
+      head -1 >"$deps/src/$package.newest"
+    local built newest
+    built=$(debian_version "$folder")
+    newest=$(cat "$deps/src/$package.newest")
+    if [[ -n $newest && $built != "$newest" ]]; then
+      echo "web.sh: WARNING: $package is built from $built, not the newest, $newest," \
+        "whose files could not be fetched" >&2
+    fi
   fi
   echo "$folder"
 }
+
+# The Debian version a source folder was unpacked from (its debian/changelog's first entry).
+debian_version() { sed -nE '1s/^[^ ]+ \(([^)]+)\).*/\1/p' "$1/debian/changelog"; }
 
 if [[ ! -f $prefix/lib/libz.a ]]; then
   echo "web.sh: building zlib for Emscripten"
@@ -115,6 +128,18 @@ if [[ ! -f $prefix/lib/libpng16.a ]]; then
     cmake --build "$deps/build/libpng" -j"$jobs" && cmake --install "$deps/build/libpng") \
     >"$deps/build/libpng.log" 2>&1 || { cat "$deps/build/libpng.log" >&2; exit 1; }
 fi
+
+# What went into the page's game: each source package's version, whether built now or before.
+for package in zlib libpng1.6; do
+  folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
+  [[ -n $folder ]] || continue
+  line="web.sh: $package $(debian_version "$folder")"
+  newest=$(cat "$deps/src/$package.newest" 2>/dev/null || true)
+  [[ -z $newest || $newest == "$(debian_version "$folder")" ]] ||
+    line+=" (not the newest, $newest, which could not be fetched)"
+  echo "$line" | tee -a "$deps/versions.new"
+done
+mv -f "$deps/versions.new" "$deps/versions.txt" 2>/dev/null || true
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
   -DTANVEK_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DTANVEK_TESTS=OFF -DTANVEK_BENCH=OFF \

@@ -96,6 +96,15 @@ void DescribeCause(DWORD error, char (&text)[48]) {
   std::snprintf(text, sizeof text, "%s", cause);
 }
 
+// Where an installed game's pictures lie, from the folder of its executable: PREFIX/games holds
+// the executable and PREFIX/share/games/tanvek the pictures, as the file system hierarchy puts a
+// game's static data.
+constexpr WCHAR kInstalledPictures[] = TEXT("..\\share\\games\\tanvek\\");
+
+bool NotFound(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 void ReportFault(const char* text) {
   LogText(text);
   std::fputs(text, stderr);
@@ -148,10 +157,31 @@ bool LoadPicture(const WCHAR* directory, size_t directoryCapacity, const Picture
   LONG declaredWidth = 0;
   LONG declaredHeight = 0;
   if (!platform::ReadBitmapFileSize(path, &declaredWidth, &declaredHeight)) {
-    DescribeCause(GetLastError(), detail);
-    std::snprintf(report, sizeof report, "Cannot load %s: %s\n", picture.name, detail);
-    ReportFault(report);
-    return false;
+    DWORD error = GetLastError();
+    // Departure: the original read its pictures from the executable's folder alone; a picture
+    // not found there is looked for in the installed game's folder for them, so that an
+    // installed executable need not share a folder with its data. Beside the executable comes
+    // first, as it is in the build folder and the unpacked downloads.
+    WCHAR installedDirectory[kPathCapacity];
+    WCHAR installedPath[kPathCapacity];
+    if (NotFound(error) &&
+        BuildPath(directory, directoryCapacity, kInstalledPictures, installedDirectory) &&
+        BuildPath(installedDirectory, kPathCapacity, picture.wideName, installedPath)) {
+      if (platform::ReadBitmapFileSize(installedPath, &declaredWidth, &declaredHeight)) {
+        error = ERROR_SUCCESS;
+        for (size_t i = 0; i < kPathCapacity; ++i) {
+          path[i] = installedPath[i];
+        }
+      } else if (!NotFound(GetLastError())) {
+        error = GetLastError();
+      }
+    }
+    if (error != ERROR_SUCCESS) {
+      DescribeCause(error, detail);
+      std::snprintf(report, sizeof report, "Cannot load %s: %s\n", picture.name, detail);
+      ReportFault(report);
+      return false;
+    }
   }
   if (!Fits(picture, declaredWidth, declaredHeight)) {
     std::snprintf(report, sizeof report, "Cannot load %s: %sit is %d x %d, needs %s\n",

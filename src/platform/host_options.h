@@ -18,6 +18,7 @@ struct HostOptions {
   uint64_t maxDuration = 0;  // seconds of virtual time a recording or script may last; 0: any
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
   std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
 };
 
@@ -42,5 +43,8 @@ constexpr uint64_t kMaxDurationSeconds = 366ull * 24 * 60 * 60;
 // line naming the input that says how long it lasts (what: "a recording of", "a run of up to").
 std::string BeyondMaxDuration(const HostOptions& options, const std::string& name, const char* what,
                               uint64_t milliseconds);
+
+// What --version prints: the name, the version and the target, one line.
+std::string VersionText();
 
 }  // namespace platform

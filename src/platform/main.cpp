@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
     std::fputs(platform::HostUsage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(platform::VersionText().c_str(), stdout);
+    return 0;
+  }
   // A recording is read whole and checked before anything is shown.
   std::optional<platform::Recording> recording;
   if (!options.replay.empty()) {

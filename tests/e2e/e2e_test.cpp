@@ -395,7 +395,7 @@ TEST_F(EndToEnd, MissingPictureEndsCleanly) {
   std::ofstream(dir / "script.txt") << "100 down 155 165\n";
   const int exitCode =
       RunIn(dir, (dir / exe.filename()).string(), {"--headless", "--script", "script.txt"});
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 1);
   const std::string report = "Cannot load font.bmp: not found\n";
   EXPECT_EQ(ReadFile(dir / "log.txt"), kNormalStart + report);
   EXPECT_EQ(ReadFile(dir / "stderr.txt"), report);

@@ -439,6 +439,68 @@ TEST_F(HooksTest, HugeDeclaredPictureIsRefusedBeforeDecoding) {
   }
 }
 
+// An installed game keeps its executable in PREFIX/games and its pictures in
+// PREFIX/share/games/tanvek; each picture is looked for beside the executable first.
+TEST_F(HooksTest, PicturesBesideTheExecutableThenInTheInstalledFolder) {
+  struct Case {
+    const char* what;
+    bool beside;          // the four pictures beside the executable
+    bool installed;       // the four pictures in ../share/games/tanvek
+    const char* planted;  // a file beside the executable removed, or a folder in its place there
+    bool plantFolder;     // in the installed folder, a folder in the place of `planted`
+    int32_t heliWidth;    // the helicopter's width loaded, or 0: the start fails
+    const char* report;
+  };
+  const Case cases[] = {
+      {"beside only", true, false, nullptr, false, 20, ""},
+      {"beside first", true, true, nullptr, false, 20, ""},
+      {"installed only", false, true, nullptr, false, 30, ""},
+      {"one picture from each", true, true, "heli.bmp", false, 30, ""},
+      {"in neither", false, false, nullptr, false, 0, "Cannot load heli.bmp: not found\n"},
+      {"installed one is a folder", true, true, "font.bmp", true, 0,
+       "Cannot load font.bmp: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    const fs::path prefix = root() / "prefix";
+    fs::remove_all(prefix);
+    const fs::path games = prefix / "games";
+    const fs::path data = prefix / "share" / "games" / "tanvek";
+    fs::create_directories(games);
+    fs::create_directories(data);
+    Surface narrow(20, 40);
+    Surface wide(30, 40);
+    if (c.beside) {
+      WritePictures(games);
+      WriteBitmap(games / "heli.bmp", narrow);
+    }
+    if (c.installed) {
+      WritePictures(data);
+      WriteBitmap(data / "heli.bmp", wide);
+    }
+    if (c.planted != nullptr) {
+      fs::remove(games / c.planted);
+      if (c.plantFolder) {
+        fs::remove(data / c.planted);
+        fs::create_directory(data / c.planted);
+      }
+    }
+    ProgramIn(games);
+    testing::internal::CaptureStderr();
+    {
+      HeliGame game;
+      const bool started = game.Init(nullptr, SW_SHOW);
+      EXPECT_EQ(started, c.heliWidth != 0);
+      if (started) {
+        EXPECT_EQ(game.heliImage->width, c.heliWidth);
+      }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(Log(), kNormalStart + c.report);
+  }
+}
+
 TEST_F(HooksTest, ModuleDirectoryTooLongForAPicturePath) {
   // The path buffer holds 255 characters and the terminator; "explosion.bmp" is the longest
   // name (13) and "heli.bmp" the shortest (8).
@@ -466,7 +528,7 @@ TEST_F(HooksTest, ModuleDirectoryTooLongForAPicturePath) {
   }
 }
 
-TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
+TEST_F(HooksTest, WinMainReturnsZeroForAGameAndOneForAFailedStart) {
   WritePictures(pictures());
   ProgramIn(pictures());
   driver.SetForeground(true);
@@ -486,14 +548,26 @@ TEST_F(HooksTest, WinMainRunsTheGameAndReturnsZero) {
   EXPECT_EQ(Log(), kNormalLog);
   EXPECT_GT(driver.FrameCount(), 0u);
 
-  // A start that fails ends with 0 too.
+  // A start whose pictures cannot all be loaded ends with 1.
   platform::ResetCore();
   fs::remove(pictures() / "font.bmp");
   ProgramIn(pictures());
   testing::internal::CaptureStderr();
-  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Log(), kNormalStart + "Cannot load font.bmp: not found\n");
+
+  // A second start, which brings the running game forward, ends with 0.
+  platform::ResetCore();
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = TEXT("MyClass");
+  RegisterClassW(&windowClass);
+  ASSERT_NE(CreateWindowExW(0, TEXT("MyClass"), TEXT("Tanvek"), WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                            nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(Log(), "InitInit Failed");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ expected_layout() {
   local size
   {
     echo games/tanvek
-    printf 'lib/tanvek/%s\n' explosion.bmp font.bmp grass.bmp heli.bmp tanvek
+    printf 'share/games/tanvek/%s\n' explosion.bmp font.bmp grass.bmp heli.bmp
     echo share/applications/org.tanvek.tanvek.desktop
     echo share/doc/tanvek/copyright
     for size in 16 22 24 32 48 64 128 256; do

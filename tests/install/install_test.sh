@@ -25,8 +25,20 @@ install_to() {
   root="$destdir$prefix"
   [[ $(files_under "$root") == "$(expected_layout)" ]] ||
     fail "$root holds other files than the layout's: $(diff <(expected_layout) <(files_under "$root"))"
-  [[ $(readlink "$root/games/tanvek") == ../lib/tanvek/tanvek ]] ||
-    fail "$root/games/tanvek is not a relative link to ../lib/tanvek/tanvek"
+  [[ -f $root/games/tanvek && ! -L $root/games/tanvek && -x $root/games/tanvek ]] ||
+    fail "$root/games/tanvek is not the executable itself"
+  # The manual page names the prefix installed to, whatever the configured one was.
+  local man_text
+  man_text=$(man_text "$root/share/man/man6/tanvek.6")
+  for path in "$prefix/games/tanvek" "$prefix/share/games/tanvek/heli.bmp" \
+    "$prefix/share/doc/tanvek/copyright"; do
+    grep -qF -- "$path" <<<"$man_text" || fail "the manual page of $prefix does not name $path"
+  done
+}
+
+# Manual page $1 as text, dashes as dashes.
+man_text() {
+  LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$1" 2>/dev/null | col -b | sed 's/\xe2\x88\x92/-/g; s/\xe2\x80\x90/-/g'
 }
 
 reference_run "$REFERENCE"
@@ -57,13 +69,31 @@ options=$("$p1/games/tanvek" --help | grep -oE '(^|[[:space:]])--[a-z][a-z-]*' |
 for option in $options; do
   grep -qE -- "^ +$option( |$)" <<<"$text" || fail "the manual page does not describe $option"
 done
-for section in SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT; do
+for section in SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
   grep -qx "$section" <<<"$text" || fail "the manual page has no $section"
 done
+# Every exit status the game has, each on a line of its own in its section.
+statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +[0-9]+( |$)' | tr -d ' ' | tr '\n' ' ')
+[[ $statuses == "0 1 2 3 " ]] || fail "the manual page lists the exit statuses $statuses, not 0 1 2 3"
+
+# --version: the name, the project's version and the target.
+project_version=$(sed -n 's/^project(Tanvek VERSION \([0-9.]*\) .*/\1/p' "$here/../../CMakeLists.txt")
+said=$("$p1/games/tanvek" --version) || fail "tanvek --version failed"
+[[ $said == "tanvek $project_version ("*-*")" ]] ||
+  fail "tanvek --version said: $said (the project is $project_version)"
 grep -q 'XDG_STATE_HOME/tanvek/log.txt' <<<"$text" || fail "the manual page does not say where the log is"
 
 run_headless first "$p1/games/tanvek"
 check_installed_run "" "from $p1"
+
+# A picture missing: the start fails with 1, naming it.
+mv "$p1/share/games/tanvek/grass.bmp" "$WORK/grass.bmp"
+run_headless missing "$p1/games/tanvek"
+mv "$WORK/grass.bmp" "$p1/share/games/tanvek/grass.bmp"
+((RUN_CODE == 1)) || fail "with grass.bmp missing: exit code $RUN_CODE, not 1"
+# (and then that no frame was shown for --screenshot)
+[[ $(head -1 <<<"$RUN_ERR") == "Cannot load grass.bmp: not found" ]] ||
+  fail "with grass.bmp missing, it said: $RUN_ERR"
 
 # The game from the folder it is in, and through a link of the player's own.
 mkdir -p "$WORK/bin"

@@ -12,6 +12,8 @@ cd "$(dirname "$0")/../.." || exit 1
 source tests/window/window_lib.sh
 # shellcheck source=tests/install/install_lib.sh
 source tests/install/install_lib.sh
+# shellcheck source=tests/package/ship_checks.sh
+source tests/package/ship_checks.sh
 
 REFERENCE=$(realpath "${1:-build/tanvek}")
 [[ -x $REFERENCE ]] || { echo "FAIL: no game at $REFERENCE (build it first)" >&2; exit 1; }
@@ -71,6 +73,9 @@ for library in libsdl2-2.0-0 libx11-6; do
     fail "the dependencies do not name $library: $(dpkg-deb -f "$deb" Depends)"
 done
 
+echo "== the source package as an upload"
+ship_check_upload "$WORK/package.log"
+
 echo "== lintian"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh installs it)"
 lintian --fail-on error,warning --display-info --pedantic --display-experimental \
@@ -127,21 +132,22 @@ INSTALLED=1
   fail "the package is not installed after dpkg -i"
 
 # dpkg's list of the package's files: the layout of cmake --install under /usr, with the
-# manual page compressed, a changelog and lintian's overrides.
+# manual page compressed and a changelog; no lintian overrides.
 expected=$({
   expected_layout | sed 's|^|/usr/|; s|\.6$|.6.gz|'
   echo /usr/share/doc/tanvek/changelog.gz
-  echo /usr/share/lintian/overrides/tanvek
 } | LC_ALL=C sort)
 listed=$(dpkg-query ${ROOT:+--admindir="$ROOT/var/lib/dpkg"} -L tanvek |
   while IFS= read -r path; do [[ -d $ROOT$path && ! -L $ROOT$path ]] || echo "$path"; done | LC_ALL=C sort)
 [[ $listed == "$expected" ]] || fail "the package's files are not the layout's: $(diff <(echo "$expected") <(echo "$listed"))"
-[[ $(readlink "$ROOT/usr/games/tanvek") == ../lib/tanvek/tanvek ]] ||
-  fail "/usr/games/tanvek is not a relative link to the game"
+[[ -f $ROOT/usr/games/tanvek && ! -L $ROOT/usr/games/tanvek ]] ||
+  fail "/usr/games/tanvek is not the game's executable"
 zcat "$ROOT/usr/share/man/man6/tanvek.6.gz" | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 2>"$WORK/groff.txt"
 [[ ! -s $WORK/groff.txt ]] || fail "the manual page: $(cat "$WORK/groff.txt")"
 
 echo "== the installed game, headless"
+ship_check_version "$ROOT/usr/games/tanvek" "$version"
+ship_check_autopkgtests "$ROOT/usr/games/tanvek"
 reference_run "$REFERENCE"
 run_headless headless "$ROOT/usr/games/tanvek"
 check_installed_run "" "the installed game, headless"

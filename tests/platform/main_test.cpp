@@ -22,6 +22,20 @@ TEST(Main, HelpAndBadOptions) {
     Child run({MainProbe(), "--help"});
     EXPECT_EQ(run.Wait(), 0);
     EXPECT_EQ(run.Stdout().rfind("usage: tanvek", 0), 0u) << run.Stdout();
+    EXPECT_NE(run.Stdout().find("\n  --version "), std::string::npos) << run.Stdout();
+  }
+  {
+    // The name, the version and the target, and WinMain never runs.
+    Child run({MainProbe(), "--version"});
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stdout(), std::string(TANVEK_VERSION_LINE) + "\n");
+    EXPECT_EQ(run.Stderr(), "");
+  }
+  {
+    Child run({MainProbe(), "--version=1"});
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_EQ(run.Stderr().rfind("tanvek: option --version takes no value\n", 0), 0u)
+        << run.Stderr();
   }
   {
     Child run({MainProbe(), "--headless", "--bogus"});

@@ -9,7 +9,8 @@
 # record-events (focus lost and back, Alt+Enter twice and a SIGTERM while recording replay the
 # same way, headless and in the window at the recorded pace), fullscreen and fullscreen-wm
 # (full screen covers the screen, shows the picture whole and centred and takes clicks, on a
-# bare X server and under openbox).
+# bare X server and under openbox), identity (the window's class is the desktop entry's and its
+# icon the entry's helicopter).
 set -uo pipefail
 
 TANVEK=$1
@@ -548,8 +549,42 @@ record_events() {
   echo "$(wc -l <"$WORK/window.hashes") frames the same in the window, headless and replayed"
 }
 
+# The window as a desktop sees it: WM_CLASS, which the desktop entry's StartupWMClass must name
+# (and Wayland's app id, the same name, is the entry's file name), and _NET_WM_ICON, the icon
+# of the task bar and Alt+Tab: the entry's 48 x 48 helicopter, pixel for pixel.
+identity() {
+  local source app_id entry_class
+  source=$(cd "$(dirname "$0")/../.." && pwd)
+  app_id=$(sed -n 's/^set(TANVEK_APP_ID "\(.*\)")$/\1/p' "$source/dist/CMakeLists.txt")
+  [[ -n $app_id ]] || fail "dist/CMakeLists.txt names no TANVEK_APP_ID"
+  entry_class=$(sed -n 's/^StartupWMClass=//p' "$source/dist/tanvek.desktop.in")
+  [[ ${entry_class//@TANVEK_APP_ID@/$app_id} == "$app_id" ]] ||
+    fail "the desktop entry's StartupWMClass is $entry_class, not $app_id"
+  start_xvfb
+  start_game identity --scale "$SCALE"
+  wait_window
+  local class
+  class=$(xprop -id "$WID" -notype WM_CLASS 2>&1)
+  [[ $class == "WM_CLASS = \"$app_id\", \"$app_id\"" ]] ||
+    fail "the window's class is not the desktop entry's $app_id: $class"
+  local icon expected
+  icon=$(xprop -id "$WID" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON 2>&1)
+  icon=${icon#_NET_WM_ICON = }
+  expected=$(convert "$source/assets/icon-48.png" -depth 8 rgba:- | od -An -v -tu1 |
+    awk 'BEGIN { printf "48, 48" }
+         { for (i = 1; i <= NF; i++) { v[n++ % 4] = $i
+             if (n % 4 == 0) printf ", %.0f", v[3] * 16777216 + v[0] * 65536 + v[1] * 256 + v[2] } }')
+  [[ $icon == "$expected" ]] ||
+    fail "the window's icon is not the 48 x 48 helicopter: $(head -c 200 <<<"$icon")"
+  "$HELPER" close "$WID" || fail "cannot close the window"
+  wait_exit "$GAME_PID" 10
+  ((EXIT_CODE == 0)) || fail "the game exited with $EXIT_CODE"
+  echo "the window's class is $app_id and its icon the helicopter"
+}
+
 case $MODE in
   play) play ;;
+  identity) identity ;;
   focus) focus ;;
   close) close_button ;;
   signals) signals ;;

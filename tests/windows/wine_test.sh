@@ -11,6 +11,10 @@
 #   box       started as from Explorer, a bad option is shown in a message box, then exit 2
 #   terminal  started from a terminal, a bad option is on standard error, with exit code 2
 #   folder    the game copied into a folder named in UTF-8 beyond ASCII finds its pictures
+#   nopictures    started as from Explorer without its pictures (as from inside the zip), the
+#             box says where the game looked and to extract the whole zip, then exit 1
+#   localappdata  started as from Explorer, the game keeps log.txt in %LOCALAPPDATA%\Tanvek
+#             and leaves none in the current folder; started from a terminal, the other way
 set -uo pipefail
 
 GAME=$1
@@ -108,6 +112,45 @@ second_start() {
     fail "the first was not asked to raise its window once for each second start"
 }
 
+no_pictures() {
+  start_display
+  mkdir -p "$WORK/alone"
+  cp "$EXE" "$WORK/alone/tanvek.exe"
+  local out
+  out=$(cd "$WORK/alone" && "$(dirname "$0")/wine.sh" "$WINE_PREFIX" "$LAUNCHER" \
+    "$WORK/alone/tanvek.exe" 2>"$WORK/alone.err")
+  echo "$out"
+  grep -q "^box: Cannot load heli.bmp: not found" <<<"$out" || fail "no box naming the picture"
+  grep -qi "^box: .*alone.*" <<<"$out" || fail "the box does not say where the game looked"
+  grep -q "^box: .*extract the whole zip" <<<"$out" || fail "the box does not say to extract the zip"
+  grep -qx "exit 1" <<<"$out" || fail "the game did not exit with code 1 after the box"
+}
+
+local_app_data() {
+  start_display
+  local folder
+  folder=$("$(dirname "$0")/wine.sh" "$WINE_PREFIX" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  folder=$(WINEPREFIX=$WINE_PREFIX winepath -u "$folder" 2>/dev/null)
+  [[ -n $folder && -d $folder ]] || fail "cannot find LOCALAPPDATA under Wine ($folder)"
+  rm -rf "$folder/Tanvek"
+  mkdir -p "$WORK/explorer" "$WORK/terminal"
+  printf '100 down 155 165\n400 up 155 165\n600 close\n' >"$WORK/script.txt"
+  local out
+  out=$(cd "$WORK/explorer" && "$(dirname "$0")/wine.sh" "$WINE_PREFIX" "$LAUNCHER" "$EXE" \
+    --headless --script "$(WINEPREFIX=$WINE_PREFIX winepath -w "$WORK/script.txt")" \
+    2>"$WORK/explorer.err")
+  grep -qx "exit 0" <<<"$out" || fail "started as from Explorer: $out"
+  [[ $(tail -c 17 "$folder/Tanvek/log.txt" 2>/dev/null) == "Main loop stopped" ]] ||
+    fail "started as from Explorer, no log of a clean stop in $folder/Tanvek"
+  [[ ! -e $WORK/explorer/log.txt ]] || fail "started as from Explorer, a log.txt in the current folder"
+  rm -rf "$folder/Tanvek"
+  (cd "$WORK/terminal" && "$GAME" --headless --script "$WORK/script.txt" >"$WORK/terminal.out" 2>&1) ||
+    fail "started from a terminal: $(cat "$WORK/terminal.out")"
+  [[ $(tail -c 17 "$WORK/terminal/log.txt" 2>/dev/null) == "Main loop stopped" ]] ||
+    fail "started from a terminal, no log in the current folder"
+  [[ ! -e $folder/Tanvek ]] || fail "started from a terminal, the game made $folder/Tanvek"
+}
+
 message_box() {
   start_display
   mkdir -p "$WORK/box"
@@ -155,6 +198,8 @@ case $MODE in
   close) close_button ;;
   second) second_start ;;
   box) message_box ;;
+  localappdata) local_app_data ;;
+  nopictures) no_pictures ;;
   terminal) terminal ;;
   folder) folder ;;
   *) fail "unknown mode $MODE" ;;

@@ -48,6 +48,7 @@ const Option kOptions[] = {
      "output)",
      &HostOptions::frameHashes, nullptr},
     {"--help", nullptr, "the options", nullptr, &HostOptions::help},
+    {"--version", nullptr, "the name, the version and the target", nullptr, &HostOptions::version},
 };
 
 const Option* Find(const std::string& name) {

@@ -829,6 +829,33 @@ void SdlDriver::WriteStats() const {
   std::fclose(file);
 }
 
+// The desktop entry's name (org.tanvek.tanvek.desktop, dist/), which window systems match a
+// window to its entry and icon by.
+constexpr const char* kApplicationId = "org.tanvek.tanvek";
+
+// Names the window's application as the desktop entry does: X11's WM_CLASS, which the entry's
+// StartupWMClass names, and Wayland's app id, which is the entry's name. SDL reads both from the
+// environment when it makes the window; a name the player set is kept.
+void NameTheWindowsApplication() {
+#if !defined(_WIN32)
+  setenv("SDL_VIDEO_X11_WMCLASS", kApplicationId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
+#endif
+}
+
+#include "window_icon.inc"
+
+// The helicopter icon of the desktop entry, for the window's frame, the task bar and Alt+Tab.
+void SetHelicopterIcon(SDL_Window* window) {
+  // SDL copies the pixels and never writes them.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(kIconPixels), kIconWidth, kIconHeight, 32,
+      kIconWidth * static_cast<int>(sizeof kIconPixels[0]), SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string& error) {
@@ -836,6 +863,7 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
   // The close signals are ours to catch (SDL would turn only SIGINT and SIGTERM into SDL_QUIT,
   // which cannot tell them from the close button).
   auto signals = std::make_unique<CloseSignals>();
+  NameTheWindowsApplication();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display server named and no driver asked for, say so before SDL's probes print
@@ -881,6 +909,7 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, sdl::kLandscapeWidth, sdl::kLandscapeHeight);
+  SetHelicopterIcon(window);
   if (SDL_GetWindowSurface(window) == nullptr) {
     error = std::string("cannot draw into a window (") + SDL_GetError() + ")";
     SDL_DestroyWindow(window);

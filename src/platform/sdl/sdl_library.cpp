@@ -50,6 +50,7 @@
   X(SDL_SetHint)                        \
   X(SDL_SetWindowBordered)              \
   X(SDL_SetWindowFullscreen)            \
+  X(SDL_SetWindowIcon)                  \
   X(SDL_SetWindowInputFocus)            \
   X(SDL_SetWindowMinimumSize)           \
   X(SDL_SetWindowPosition)              \
@@ -188,6 +189,7 @@ TANVEK_PASS_ON(SDL_bool, SDL_SetHint, (const char* name, const char* value), (na
 TANVEK_PASS_ON(void, SDL_SetWindowBordered, (SDL_Window * window, SDL_bool bordered),
                (window, bordered))
 TANVEK_PASS_ON(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags))
+TANVEK_PASS_ON(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon), (window, icon))
 TANVEK_PASS_ON(int, SDL_SetWindowInputFocus, (SDL_Window * window), (window))
 TANVEK_PASS_ON(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h))
 TANVEK_PASS_ON(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y))

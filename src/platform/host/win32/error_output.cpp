@@ -17,7 +17,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/win32/started_from_explorer.h"
+
 namespace {
+
+bool fromExplorer = false;
 
 constexpr wchar_t kTitle[] = L"Tanvek";
 
@@ -47,12 +51,44 @@ std::string TakeFile(const std::wstring& path) {
   return text;
 }
 
+// The folder that holds the program, in UTF-8 and with its final backslash.
+std::string ProgramFolder() {
+  wchar_t path[MAX_PATH + 1];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring folder(path, n);
+  folder.resize(folder.rfind(L'\\') + 1);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), narrow.data(),
+                      size, nullptr, nullptr);
+  return narrow;
+}
+
+// A player who double-clicks tanvek.exe inside the zip starts a copy that Explorer extracted
+// alone, to a temporary folder, without the pictures: the box says where the game looked and
+// what to do.
+std::string ForPlayer(const std::string& text) {
+  if (text.find("Cannot load ") == std::string::npos ||
+      text.find(": not found") == std::string::npos) {
+    return text;
+  }
+  return text +
+         "\n\nThe game looks for its pictures (heli.bmp, font.bmp, grass.bmp, explosion.bmp) "
+         "in the folder that holds tanvek.exe: " +
+         ProgramFolder() +
+         "\nWhen you started tanvek.exe from inside the zip, extract the whole zip first "
+         "(right-click it, Extract All...) and start tanvek.exe in the extracted folder.";
+}
+
 void ShowGathered() {
   std::fclose(stdout);
   std::fclose(stderr);
   std::string text = TakeFile(gatheredOutput) + TakeFile(gatheredError);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty()) return;
+  text = ForPlayer(text);
   const int n =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
@@ -103,6 +139,7 @@ struct ErrorOutput {
       std::freopen("CONOUT$", "w", stderr);
       return;
     }
+    fromExplorer = true;
     GatherOutput();
   }
 };
@@ -110,3 +147,5 @@ struct ErrorOutput {
 const ErrorOutput errorOutput;
 
 }  // namespace
+
+bool platform::win32::StartedFromExplorer() { return fromExplorer; }

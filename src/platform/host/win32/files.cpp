@@ -8,16 +8,27 @@
 
 #include "platform/host/host.h"
 #include "platform/host/win32/api.h"
+#include "platform/host/win32/log_folder.h"
 
 namespace platform {
 
-// The log goes to the current folder, as the Windows game is one folder wherever it is unpacked.
+namespace {
+
+// The folder PlaceLog named, with its separator; empty for the current folder.
+std::string logFolder;
+
+}  // namespace
+
+void win32::KeepLogIn(const std::string& folder) { logFolder = folder + "\\"; }
+
+// The log goes to the current folder, as the Windows game is one folder wherever it is unpacked,
+// or to the folder PlaceLog named (started from Explorer).
 std::FILE* CreateLogFile(const char* name, std::string& path, std::string& cause) {
-  path = name;
+  path = logFolder + name;
   bool inUse = false;
   std::FILE* stream = win32::CreateRegularFile(path, cause, inUse);
   if (stream != nullptr || !inUse) return stream;
-  path = SecondStartName(name);
+  path = logFolder + SecondStartName(name);
   stream = win32::CreateRegularFile(path, cause, inUse);
   if (inUse) cause += ", as " + std::string(name) + " is";
   return stream;
