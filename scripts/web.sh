@@ -44,6 +44,7 @@ apt_options=(
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::Cache=$apt_dir/cache"
   -o "Debug::NoLocking=1"
+  -o "DPkg::Lock::Timeout=600"
   -o "APT::Sandbox::User=$(id -un)"
 )
 apt_ready=0
