@@ -485,7 +485,10 @@ void RecordingDriver::FlushIdle(bool all) {
     std::string token = std::to_string(repeats) + "*";
     for (size_t k = 0; k < period; ++k) {
       const Run& run = idle_[i + k];
-      token += (k == 0 ? "" : ",") + RunToken(run.count, run.steps, run.noTick);
+      // Two appends: GCC 12 at -O2 and above sees a false overlap (-Wrestrict) in the
+      // inlined const char* + std::string it would otherwise take.
+      if (k != 0) token += ',';
+      token += RunToken(run.count, run.steps, run.noTick);
     }
     tokens.push_back(token);
     i += static_cast<size_t>(repeats) * period;
