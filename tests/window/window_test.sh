@@ -425,10 +425,14 @@ expect_menu_placed() {
   fi
 }
 
-# Starts window manager $1 and waits until it has announced itself on the root window.
+# Starts window manager $1 and waits until it has announced itself on the root window. The
+# helper meanwhile gives it an event every 200 ms, as a desktop in use would: openbox can leave
+# a map request unhandled until its next event, and the game would wait for its window for ever.
 start_manager() {
   command -v "$1" >/dev/null || fail "$1 is not installed (scripts/deps.sh installs it)"
   "$1" >>"$WORK/wm.out" 2>&1 &
+  CHILD_PIDS="${CHILD_PIDS:-} $!"
+  "$HELPER" nudge 2>>"$WORK/wm.out" &
   CHILD_PIDS="${CHILD_PIDS:-} $!"
   local i
   for ((i = 0; i < 100; i++)); do
