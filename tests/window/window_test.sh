@@ -370,14 +370,25 @@ wait_menu() {
   fail "the menu did not come back"
 }
 
-# Starts a game from the menu ("New Game"), climbs and sinks twice, and waits for the crash.
+# Starts a game from the menu ("New Game"), climbs and sinks twice, and waits for the crash:
+# the menu back over another scene than before. The flight may end at any of the taps on a
+# loaded machine, so they fall clear of both buttons (landscape x below 110 is native y below
+# 110), and the menu that comes back must be a new one.
 fly_once() {
+  shoot
+  buttons_shown || fail "no menu to start a game from"
+  local before=$SHOT_FILE i
   tap 165 70 0.3
   sleep 0.4
   tap 100 120 0.5
   sleep 0.2
-  tap 200 150 0.2
-  wait_menu
+  tap 60 150 0.2
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    buttons_shown && ! cmp -s "$before" "$SHOT_FILE" && return 0
+    sleep 0.2
+  done
+  fail "the menu did not come back after a game"
 }
 
 # Waits until the window covers the whole screen of $1 x $2 pixels; sets the window's
