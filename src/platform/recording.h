@@ -134,6 +134,8 @@ class ReplayDriver : public DriverInFront {
   bool Settle();
   void Diverge(const char* wanted);
   void Wait(uint32_t tick);
+  // Feeds an input of the recording, noting its close.
+  void FeedRecorded(const HostInput& input);
 
   Recording recording_;
   bool paced_;
@@ -144,6 +146,7 @@ class ReplayDriver : public DriverInFront {
   size_t partsTaken_ = 0;
   uint32_t current_ = 0;
   bool ended_ = false;
+  bool recordedClose_ = false;
   std::string divergence_;
   bool pacingStarted_ = false;
   uint32_t firstRecorded_ = 0;

@@ -523,15 +523,23 @@ bool ReplayDriver::Settle() {
       continue;
     }
     if (item.kind != RecordedItem::Kind::Input) return true;
-    FeedInput(item.input);
+    FeedRecorded(item.input);
     ++next_;
   }
   return false;
 }
 
+void ReplayDriver::FeedRecorded(const HostInput& input) {
+  if (input.kind == HostInput::Kind::Close) recordedClose_ = true;
+  FeedInput(input);
+}
+
 void ReplayDriver::Diverge(const char* wanted) {
   if (ended_) return;
   ended_ = true;
+  // A window closed from outside the recording (the player, a signal) ends the replay where it
+  // stands: the passes the game makes on its way out follow no recording.
+  if (InputClosed() && !recordedClose_) return;
   if (next_ < recording_.items.size()) {
     divergence_ = "the run left the recording at line " +
                   std::to_string(recording_.items[next_].line) + ": it asked for " + wanted;
@@ -575,7 +583,7 @@ void ReplayDriver::Poll() {
     // The input that came with this poll.
     while (next_ < recording_.items.size() &&
            recording_.items[next_].kind == RecordedItem::Kind::Input) {
-      FeedInput(recording_.items[next_].input);
+      FeedRecorded(recording_.items[next_].input);
       ++next_;
     }
     return;
