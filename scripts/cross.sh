@@ -64,7 +64,7 @@ echo "cross.sh: Debian's flags for $debian_arch: ${hardening[*]}"
 build=build-$target
 if ((build_only)); then
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" "${hardening[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON
   cmake --build "$build" -j"$(nproc)" --target tanvek
   exit 0
 fi
@@ -73,12 +73,15 @@ ensure_binfmt
 
 # The native game, which the long headless run is compared with.
 if [[ ! -x build/tanvek ]]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_WERROR=ON >/dev/null
   cmake --build build -j"$(nproc)" --target tanvek
 fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" "${hardening[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_TESTS=ON -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF \
-  -DTANVEK_REFERENCE_EXE="$ROOT/build/tanvek"
+  -DTANVEK_WERROR=ON -DTANVEK_REFERENCE_EXE="$ROOT/build/tanvek"
 cmake --build "$build" -j"$(nproc)"
-(cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
+# The results also as JUnit XML in the build folder, whose counts scripts/test.sh reports.
+rm -f "$ROOT/$build/ctest-results.xml"
+(cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)" \
+  --output-junit "$ROOT/$build/ctest-results.xml")

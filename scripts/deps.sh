@@ -58,8 +58,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Another apt or dpkg at work (an unattended upgrade, a script beside this one) holds the lock:
+# wait for it, up to ten minutes, rather than fail at once.
+apt_get=(apt-get -o DPkg::Lock::Timeout=600)
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo "${apt_get[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo "${apt_get[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}"
 fi

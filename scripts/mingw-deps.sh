@@ -48,6 +48,7 @@ apt_options=(
   -o "Dir::State::Lists=$APT/lists"
   -o "Dir::Cache=$APT/cache"
   -o "Debug::NoLocking=1"
+  -o "DPkg::Lock::Timeout=600"
 )
 make_apt_config() {
   rm -rf "$APT"

@@ -44,6 +44,7 @@ apt_options=(
   -o "Dir::State::Lists=$apt_dir/lists"
   -o "Dir::Cache=$apt_dir/cache"
   -o "Debug::NoLocking=1"
+  -o "DPkg::Lock::Timeout=600"
   -o "APT::Sandbox::User=$(id -un)"
 )
 apt_ready=0
@@ -143,7 +144,7 @@ mv -f "$deps/versions.new" "$deps/versions.txt" 2>/dev/null || true
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
   -DTANVEK_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DTANVEK_TESTS=OFF -DTANVEK_BENCH=OFF \
-  -DTANVEK_FUZZ=OFF >/dev/null
+  -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
 case $mode in
@@ -151,12 +152,31 @@ case $mode in
     echo "web.sh: the page is in build-web/site/"
     ;;
   test)
+    # The tests leave the player's home alone: Chromium's profile, dconf's files and npm's logs
+    # go to a scratch home, removed at the end. npm keeps its downloads in the build folder (or
+    # where npm_config_cache says), so a second run fetches nothing, and the player's own npm
+    # settings (a mirror, a proxy) still hold.
+    test_home=$(mktemp -d "${TMPDIR:-/tmp}/tanvek-web-home.XXXXXX")
+    trap 'rm -rf "$test_home"' EXIT
+    export npm_config_cache=${npm_config_cache:-$build/npm-cache}
+    export npm_config_update_notifier=false
+    if [[ -z ${npm_config_userconfig:-} && -f $HOME/.npmrc ]]; then
+      export npm_config_userconfig=$HOME/.npmrc
+    fi
+    export HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_CACHE_HOME=$test_home/.cache \
+      XDG_DATA_HOME=$test_home/.local/share XDG_STATE_HOME=$test_home/.local/state
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-    # The page's test runs on its own, so that the figures it prints are seen.
+    # The results also as JUnit XML and TAP in the build folder, whose counts scripts/test.sh
+    # reports. The page's test runs on its own, so that the figures it prints are seen.
+    rm -f "$build/ctest-results.xml" "$build/page-test.tap"
+    code=0
     (cd "$build" && ctest --test-dir web --output-on-failure --no-tests=error -j"$jobs" \
-      -E '^web\.page$')
+      -E '^web\.page$' --output-junit "$build/ctest-results.xml") || code=1
     TANVEK_SITE=$build/site TANVEK_NODE_RUNNER=$build/tanvek-node.js \
-      node --test tests/web/page.test.js
+      node --test --test-reporter=spec --test-reporter-destination=stdout \
+      --test-reporter=tap --test-reporter-destination="$build/page-test.tap" \
+      tests/web/page.test.js || code=1
+    exit "$code"
     ;;
   serve)
     exec node web/serve.js "$build/site" "$port"

@@ -24,7 +24,7 @@ build=$ROOT/build-mingw
 scripts/mingw-deps.sh "$build"
 
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/x86_64-w64-mingw32.cmake"
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF)
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON)
 if ((build_only)); then
   cmake -S . -B "$build" "${toolchain[@]}"
   cmake --build "$build" -j"$(nproc)" --target tanvek
@@ -34,13 +34,19 @@ fi
 # The native game, which the long headless run is compared with, and the X helper that the
 # window tests drive the game's window with.
 if [[ ! -x build/tanvek || ! -x build/tests/window/x11_helper ]]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_TESTS=ON >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_TESTS=ON -DTANVEK_WERROR=ON \
+    >/dev/null
   cmake --build build -j"$(nproc)" --target tanvek x11_helper
 fi
 
 # Wine's services for the tests: a prefix of our own, made once, and one wineserver kept
 # running until the end, then stopped with everything it started.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's home is a folder beside the prefix (as in tests/windows/wine.sh), so that nothing of
+# it lands in the player's home, and it makes no menu entries (winemenubuilder).
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME=$WINEPREFIX-home XDG_CONFIG_HOME=$WINEPREFIX-home/.config
+export XDG_CACHE_HOME=$WINEPREFIX-home/.cache XDG_DATA_HOME=$WINEPREFIX-home/.local/share
+mkdir -p "$HOME"
 stop_wine() { wineserver -k 2>/dev/null || true; }
 # A server left by an earlier run that was cut short goes first.
 stop_wine
@@ -76,4 +82,7 @@ export DISPLAY=":$number"
 stop_wine  # whatever the build started under Wine
 wineserver -p
 wine reg query 'HKCU\Environment' </dev/null >/dev/null 2>&1 || true
-(cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
+# The results also as JUnit XML in the build folder, whose counts scripts/test.sh reports.
+rm -f "$build/ctest-results.xml"
+(cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)" \
+  --output-junit "$build/ctest-results.xml")

@@ -197,12 +197,15 @@ class ReplayDriver : public DriverInFront {
   RecordingCursor::Next Settle();
   void Diverge(const char* wanted);
   void Wait(uint32_t tick);
+  // Feeds an input of the recording, noting its close.
+  void FeedRecorded(const HostInput& input);
 
   Recording recording_;
   RecordingCursor cursor_{recording_};
   bool paced_;
   uint32_t current_ = 0;
   bool ended_ = false;
+  bool recordedClose_ = false;
   std::string divergence_;
   bool pacingStarted_ = false;
   uint32_t firstRecorded_ = 0;

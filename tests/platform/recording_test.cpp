@@ -141,6 +141,43 @@ TEST_F(RecordingTest, ARunThatLeavesTheRecordingIsClosedAndSaysWhere) {
   }
 }
 
+// Closing the window of a replay paced in the window (the player, or a signal) ends the replay
+// wherever the close falls: the passes the game makes on its way out follow no recording, and
+// that is not a divergence. The close comes at each phase of the loop's five-tick shape.
+TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
+  TempDir dir;
+  const std::string path = (dir.path() / "run.rec").string();
+  std::vector<std::string> recorded;
+  {
+    HeadlessDriver host(1000);
+    host.Schedule(1000 + 40, Event(HostEvent::Kind::StylusDown, 155, 165));
+    host.Schedule(1000 + 300, Event(HostEvent::Kind::StylusUp, 150, 160));
+    host.Schedule(1000 + 2000, Event(HostEvent::Kind::Close));
+    platform::RecordingDriver recorder(host);
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, error)) << error;
+    platform::SetDriver(&recorder);
+    recorded = Loop();
+    platform::SetDriver(nullptr);
+    ASSERT_TRUE(recorder.Close(error)) << error;
+  }
+  for (const uint32_t closeAt : {100u, 101u, 102u, 103u, 104u, 557u}) {
+    SCOPED_TRACE(closeAt);
+    platform::ResetCore();
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
+    HeadlessDriver player(0);  // the window's own clock and input: only its close counts
+    player.Schedule(closeAt, Event(HostEvent::Kind::Close));
+    platform::ReplayDriver replay(std::move(recording), player, true);
+    platform::SetDriver(&replay);
+    const std::vector<std::string> seen = Loop();  // ends: the window is closed
+    platform::SetDriver(nullptr);
+    EXPECT_EQ(replay.Divergence(), "");
+    EXPECT_LT(seen.size(), recorded.size()) << "the replay did not end at the close";
+  }
+}
+
 // A close carries what asked for it: the window system (nothing), or a signal by its name.
 TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
   TempDir dir;

@@ -224,6 +224,23 @@ function installProbe(colours) {
   window.tanvekProbe = probe;
 }
 
+// Waits until the helicopter is 3 rows below the highest it has been since the call (it sinks),
+// or the game has ended, and returns where it stands. However late a release reaches the game on
+// a loaded machine, the helicopter turns down then: a look at a fixed step count could still see
+// it climbing.
+async function sunkFromHighest(page) {
+  await page.evaluate(() => { window.tanvekProbe.highest = undefined; });
+  const handle = await page.waitForFunction(() => {
+    const probe = window.tanvekProbe;
+    const now = probe.look();
+    if (now.menu) return now;
+    if (now.heliBottom < 0) return null;
+    probe.highest = Math.min(probe.highest ?? now.heliTop, now.heliTop);
+    return now.heliTop >= probe.highest + 3 ? now : null;
+  }, null, {timeout: 20000});
+  return handle.jsonValue();
+}
+
 async function nextFrames(page, count) {
   await page.evaluate((n) => new Promise((resolve) => {
     const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
@@ -450,10 +467,9 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 20);
     const held = await page.evaluate(() => window.tanvekProbe.look());
     await page.mouse.up();
-    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 40);
-    const released = await page.evaluate(() => window.tanvekProbe.look());
-    assert.ok(!held.menu && !released.menu, 'the menu went away');
-    assert.ok(released.heliTop > held.heliTop, 'the helicopter sank after the release');
+    const released = await sunkFromHighest(page);
+    assert.ok(!held.menu, 'the menu went away');
+    assert.ok(!released.menu, 'the helicopter sank after the release, and did not crash');
 
     // Ten seconds of flight by the pilot, a new game after each crash.
     const statusBefore = await page.evaluate(() => ({
@@ -497,11 +513,12 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
   });
 
   await t.test('losing the focus, or being hidden, pauses the game', async () => {
-    // A flight, then another page in front.
+    // A fresh flight, then another page in front. (The pilot's last flight may be ending, in
+    // its last steps or its explosion: its menu comes first.)
     const box = await canvasBox(page);
     const press = pagePoint(box, NEW_GAME);
-    const look = await page.evaluate(() => window.tanvekProbe.look());
-    if (look.menu) await page.mouse.click(press.x, press.y);
+    await page.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+    await page.mouse.click(press.x, press.y);
     await page.evaluate(() => window.tanvekProbe.watch());
     await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 5);
     const other = await context.newPage();
@@ -518,8 +535,19 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     await page.bringToFront();
     await other.close();
     await waitState(page, 'running');
+    // The game goes on: the flight scrolls on or, when it had crashed before the pause (the
+    // helicopter left alone reaches the floor in half a second), the crash plays out to the
+    // menu, from which a new flight scrolls.
     await page.evaluate(() => window.tanvekProbe.watch());
-    await page.waitForFunction(() => window.tanvekProbe.watching.steps > 0);
+    const resumed = await (await page.waitForFunction(() => {
+      const probe = window.tanvekProbe;
+      if (probe.watching.steps > 0) return 'steps';
+      return probe.look().menu ? 'menu' : null;
+    }, null, {timeout: 20000})).jsonValue();
+    if (resumed === 'menu') {
+      await page.mouse.click(press.x, press.y);
+      await page.waitForFunction(() => window.tanvekProbe.watching.steps > 0);
+    }
     await page.evaluate(() => window.tanvekProbe.unwatch());
 
     // Hidden (headless Chromium has no tab strip to hide a page with: the page is told so).
@@ -553,10 +581,9 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     assert.ok(!early.menu, 'the touch started a game');
     assert.ok(later.heliTop < early.heliTop, 'the helicopter climbed while touched');
     await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
-    await page.waitForFunction(() => window.tanvekProbe.watching.steps >= 50);
-    const released = await page.evaluate(() => window.tanvekProbe.look());
+    const released = await sunkFromHighest(page);
     await page.evaluate(() => window.tanvekProbe.unwatch());
-    assert.ok(released.heliTop > later.heliTop, 'it sank after the touch ended');
+    assert.ok(!released.menu, 'it sank after the touch ended, and did not crash');
     const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY,
                                                 window.visualViewport.scale]);
     assert.deepEqual(scrolled, [0, 0, 1], 'the page neither scrolled nor zoomed');

@@ -15,11 +15,15 @@ fail() {
 }
 
 # A fresh work folder that is removed at exit, with a private XDG_RUNTIME_DIR (the game's
-# single-instance endpoint lives there).
+# single-instance endpoint lives there) and a scratch home: what the programs a test starts
+# keep there (openbox's log, Wine's menu entries, dconf's and fontconfig's files) stays out of
+# the player's home.
 make_work() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/tanvek-window.XXXXXX")
-  mkdir -m 700 "$WORK/runtime"
-  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -m 700 "$WORK/runtime" "$WORK/home"
+  export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state"
   XVFB_PID=""
   trap cleanup EXIT
 }

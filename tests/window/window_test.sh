@@ -98,17 +98,7 @@ play() {
   buttons_shown || fail "a tap on the button's edge started a game"
 
   # Row 70 is native x 169, inside: the game starts, the buttons go, the helicopter flies.
-  local started=0
-  for _ in 1 2 3; do
-    tap 165 70 0.1
-    shoot
-    if buttons_gone && (($(helicopter_pixels) > 0)); then
-      started=1
-      break
-    fi
-    sleep 1  # crashed before the screenshot: let the menu come back and try again
-  done
-  ((started)) || fail "a tap on \"New Game\" did not start a flight"
+  start_flight
   cmp -s "$menu" "$SHOT_FILE" && fail "the picture did not change"
 
   # System keys never reach the game: Alt+Enter (window / full screen) and F10 do not quit.
@@ -146,34 +136,40 @@ expect_screen_is_frame() {
   [[ $differing == 0 ]] || fail "the window does not show the last frame: $differing pixels differ"
 }
 
+# The game steps and draws only while its window has the focus, but takes input all the same:
+# a tap on "New Game" while another window has the focus leaves the menu on the screen, and the
+# flight begins when the focus comes back. (A flight started in the foreground may end before
+# the focus can be moved away on a loaded machine; this order needs no race.)
 focus() {
   start_xvfb
   start_game first --scale "$SCALE" --screenshot "$WORK/paused.png"
   wait_window
   wait_first_frame
-  start_cover 0 0 100 100  # another program's window, clear of the game's
-  xdotool windowfocus --sync "$WID"
-
-  tap 165 84 0.1
+  start_cover 0 0 100 100 # another program's window, clear of the game's
   xdotool windowfocus --sync "$COVER_WINDOW"
-  sleep 0.2
   shoot
-  local away=$SHOT_FILE
-  buttons_gone || fail "the flight did not start"
-  sleep 0.4
+  local menu=$SHOT_FILE
+  buttons_shown || fail "no menu"
+  tap 165 84 0.1
+  sleep 0.5
   shoot
-  cmp -s "$away" "$SHOT_FILE" || fail "the game went on while another window had the focus"
+  cmp -s "$menu" "$SHOT_FILE" || fail "the game went on while another window had the focus"
 
   xdotool windowfocus --sync "$WID"
-  sleep 0.3
-  shoot
-  cmp -s "$away" "$SHOT_FILE" && fail "the game did not go on when its window got the focus back"
+  SHOT_FILE=$menu
+  start_flight held
 
   # Paused again, the window holds the frame it stopped at, drawn from partial updates while
-  # the flight went on: the frame the game hands --screenshot at its end.
+  # the flight went on: the frame the game hands --screenshot at its end. The picture has held
+  # still once two screenshots in a row are the same.
   xdotool windowfocus --sync "$COVER_WINDOW"
-  sleep 0.3
-  shoot
+  local i previous=""
+  for ((i = 0; i < 50; i++)); do
+    shoot
+    [[ -n $previous ]] && cmp -s "$previous" "$SHOT_FILE" && break
+    previous=$SHOT_FILE
+    sleep 0.2
+  done
   kill -TERM "$GAME_PID"
   expect_clean_stop "$GAME_PID" first "SIGTERM"
   expect_screen_is_frame "$SHOT_FILE" "$WORK/paused.png"
@@ -196,14 +192,23 @@ shot_from_png() {
   convert "$1" -depth 8 "ppm:$SHOT_FILE" || fail "cannot read $1"
 }
 
-# Starts a flight from the menu and returns once a screenshot shows it under way.
+# Taps "New Game" in the menu and returns once the screen shows that a flight began: the
+# helicopter in flight, or the menu back over another scene (left with no input, the helicopter
+# reaches the floor within half a second of the game's time, which a screenshot on a loaded
+# machine can miss). $1: "held" when the tap was made already, while the window had no focus,
+# and SHOT_FILE shows the menu from before it.
 start_flight() {
-  local i
-  for ((i = 0; i < 3; i++)); do
-    tap 165 70
+  if [[ ${1:-} != held ]]; then
+    shoot
+    buttons_shown || fail "no menu to start a flight from"
+  fi
+  local before=$SHOT_FILE i
+  [[ ${1:-} == held ]] || tap 165 70
+  for ((i = 0; i < 200; i++)); do
     shoot
     buttons_gone && (($(helicopter_pixels) > 0)) && return 0
-    wait_menu # crashed before the screenshot: try again
+    buttons_shown && ! cmp -s "$before" "$SHOT_FILE" && return 0
+    sleep 0.1
   done
   fail "a tap on \"New Game\" did not start a flight"
 }
@@ -211,10 +216,39 @@ start_flight() {
 # The single-instance sockets in the private runtime folder.
 sockets() { find "$XDG_RUNTIME_DIR" -name '*.sock' | wc -l; }
 
+# A flight that lasts: the golden long flight, an autopilot's game of some ten minutes whose
+# "New Game" comes 0.3 s after the start. Replayed in the window it is in flight from then on,
+# however slowly the machine runs it, until a signal or the close button ends the replay.
+LONG_FLIGHT=$(cd "$(dirname "$0")/../golden/long-flight" && pwd)/run.rec
+
+# Starts the long flight replayed in a window, in folder $WORK/$1 with the further arguments,
+# and returns once a screenshot shows it under way.
+start_long_flight() {
+  local name=$1 i
+  shift
+  [[ -f $LONG_FLIGHT ]] || fail "no recording at $LONG_FLIGHT"
+  start_game "$name" --scale "$SCALE" --replay "$LONG_FLIGHT" "$@"
+  wait_window
+  for ((i = 0; i < 200; i++)); do
+    shoot
+    # Sky at one of three places across the middle (a block may stand on one): the picture
+    # is drawn, and the buttons are gone.
+    if buttons_gone && { is_sky "$(picture_pixel "$SHOT_FILE" 50 120)" ||
+      is_sky "$(picture_pixel "$SHOT_FILE" 160 120)" ||
+      is_sky "$(picture_pixel "$SHOT_FILE" 280 120)"; }; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the replayed flight never showed"
+}
+
 # SIGHUP (the terminal closed), SIGINT and SIGTERM close the window, in the menu and in flight:
 # the run ends as "Quit" ends it (exit code 0, the log finished, the last frame written by
-# --screenshot, no socket left), and the recording's close line names the signal. SIGQUIT
-# keeps its default, an immediate end with a core dump, and the next start takes over.
+# --screenshot, no socket left), and the recording's close line names the signal (in the menu,
+# where the game records its own input; in flight the game replays a recording, which ignores
+# the player's input but not a close). SIGQUIT keeps its default, an immediate end with a core
+# dump, and the next start takes over.
 signals() {
   start_xvfb
   ulimit -c 0 # no core files from SIGQUIT
@@ -222,37 +256,40 @@ signals() {
   for signal in HUP INT TERM; do
     for when in menu play; do
       name=$signal-$when
-      start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png" --record "$WORK/$name.rec"
-      wait_window
-      wait_first_frame
-      [[ $when == play ]] && start_flight
+      if [[ $when == menu ]]; then
+        start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png" \
+          --record "$WORK/$name.rec"
+        wait_window
+        wait_first_frame
+      else
+        start_long_flight "$name" --screenshot "$WORK/$name.png"
+      fi
       kill -"$signal" "$GAME_PID"
       expect_clean_stop "$GAME_PID" "$name" "SIG$signal in the $when"
-      [[ $(grep '^close' "$WORK/$name.rec") == "close signal SIG$signal" ]] ||
-        fail "SIG$signal in the $when: the recording's close line does not name the signal"
+      if [[ $when == menu ]]; then
+        [[ $(grep '^close' "$WORK/$name.rec") == "close signal SIG$signal" ]] ||
+          fail "SIG$signal in the $when: the recording's close line does not name the signal"
+      fi
       (($(sockets) == 0)) || fail "SIG$signal in the $when: the single-instance socket is left"
       local OX=0 OY=0 WX=0 WY=0 SCALE=1
       shot_from_png "$WORK/$name.png"
       if [[ $when == menu ]]; then
         buttons_shown || fail "SIG$signal in the menu: the screenshot shows no menu"
       else
-        if ! buttons_gone; then
-          # Under an emulator or the sanitizers the flight can end in a crash before the signal
-          # is handled; the signal still came in the game, after the press that started it.
-          [[ -n ${TANVEK_SLOW_BUILD:-} ]] && grep -q '^down ' "$WORK/$name.rec" ||
-            fail "SIG$signal in flight: the screenshot shows the menu"
-          echo "SIG$signal in flight: the flight had ended in a crash (a slow build)"
-        fi
+        buttons_gone || fail "SIG$signal in flight: the screenshot shows the menu"
       fi
     done
   done
 
   for when in menu play; do
     name=QUIT-$when
-    start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png"
-    wait_window
-    wait_first_frame
-    [[ $when == play ]] && start_flight
+    if [[ $when == menu ]]; then
+      start_game "$name" --scale "$SCALE" --screenshot "$WORK/$name.png"
+      wait_window
+      wait_first_frame
+    else
+      start_long_flight "$name" --screenshot "$WORK/$name.png"
+    fi
     kill -QUIT "$GAME_PID"
     wait_exit "$GAME_PID" 10
     ((EXIT_CODE == 128 + 3)) || fail "SIGQUIT in the $when: exit code $EXIT_CODE, expected 131"
@@ -360,14 +397,25 @@ wait_menu() {
   fail "the menu did not come back"
 }
 
-# Starts a game from the menu ("New Game"), climbs and sinks twice, and waits for the crash.
+# Starts a game from the menu ("New Game"), climbs and sinks twice, and waits for the crash:
+# the menu back over another scene than before. The flight may end at any of the taps on a
+# loaded machine, so they fall clear of both buttons (landscape x below 110 is native y below
+# 110), and the menu that comes back must be a new one.
 fly_once() {
+  shoot
+  buttons_shown || fail "no menu to start a game from"
+  local before=$SHOT_FILE i
   tap 165 70 0.3
   sleep 0.4
   tap 100 120 0.5
   sleep 0.2
-  tap 200 150 0.2
-  wait_menu
+  tap 60 150 0.2
+  for ((i = 0; i < 100; i++)); do
+    shoot
+    buttons_shown && ! cmp -s "$before" "$SHOT_FILE" && return 0
+    sleep 0.2
+  done
+  fail "the menu did not come back after a game"
 }
 
 # Waits until the window covers the whole screen of $1 x $2 pixels; sets the window's
@@ -415,10 +463,14 @@ expect_menu_placed() {
   fi
 }
 
-# Starts window manager $1 and waits until it has announced itself on the root window.
+# Starts window manager $1 and waits until it has announced itself on the root window. The
+# helper meanwhile gives it an event every 200 ms, as a desktop in use would: openbox can leave
+# a map request unhandled until its next event, and the game would wait for its window for ever.
 start_manager() {
   command -v "$1" >/dev/null || fail "$1 is not installed (scripts/deps.sh installs it)"
   "$1" >>"$WORK/wm.out" 2>&1 &
+  CHILD_PIDS="${CHILD_PIDS:-} $!"
+  "$HELPER" nudge 2>>"$WORK/wm.out" &
   CHILD_PIDS="${CHILD_PIDS:-} $!"
   local i
   for ((i = 0; i < 100; i++)); do

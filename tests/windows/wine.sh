@@ -11,7 +11,11 @@ set -eu
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No menu entries or file associations for the desktop either (winemenubuilder).
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
+# Whatever Wine keeps in a home goes to one beside the prefix, not to the player's.
+export HOME="$WINEPREFIX-home"
+mkdir -p "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   # One maker at a time: tests start in parallel.

@@ -47,15 +47,18 @@ play() {
     fail "window is ${WW}x$WH, expected $((320 * SCALE))x$((240 * SCALE))"
   wait_first_frame
   is_grey "$(picture_pixel "$SHOT_FILE" 114 73)" || fail "no \"New Game\" button"
-  local menu=$SHOT_FILE started=0
-  for _ in 1 2 3; do
-    tap 165 70 0.1
+  # The flight has begun once the button is gone, or the picture is another than the menu's:
+  # left alone, the helicopter reaches the floor within half a second of the game's time, and
+  # the menu comes back over the scene of the crash before a slow screenshot can see the flight.
+  local menu=$SHOT_FILE started=0 i
+  tap 165 70 0.1
+  for ((i = 0; i < 200; i++)); do
     shoot
-    if ! is_grey "$(picture_pixel "$SHOT_FILE" 114 73)"; then
+    if ! is_grey "$(picture_pixel "$SHOT_FILE" 114 73)" || ! cmp -s "$menu" "$SHOT_FILE"; then
       started=1
       break
     fi
-    sleep 1
+    sleep 0.1
   done
   ((started)) || fail "a tap on \"New Game\" did not start a flight"
   cmp -s "$menu" "$SHOT_FILE" && fail "the picture did not change"

@@ -697,7 +697,10 @@ void RecordingDriver::FlushIdle(bool all) {
     std::string token = std::to_string(repeats) + "*";
     for (size_t k = 0; k < period; ++k) {
       const Run& run = idle_[i + k];
-      token += (k == 0 ? "" : ",") + RunToken(run.count, run.steps, run.noTick);
+      // Two appends: GCC 12 at -O2 and above sees a false overlap (-Wrestrict) in the
+      // inlined const char* + std::string it would otherwise take.
+      if (k != 0) token += ',';
+      token += RunToken(run.count, run.steps, run.noTick);
     }
     tokens.push_back(token);
     i += static_cast<size_t>(repeats) * period;
@@ -721,15 +724,23 @@ ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
 RecordingCursor::Next ReplayDriver::Settle() {
   RecordingCursor::Next next = cursor_.Settle();
   while (next == RecordingCursor::Next::Input) {
-    FeedInput(cursor_.TakeInput());
+    FeedRecorded(cursor_.TakeInput());
     next = cursor_.Settle();
   }
   return next;
 }
 
+void ReplayDriver::FeedRecorded(const HostInput& input) {
+  if (input.kind == HostInput::Kind::Close) recordedClose_ = true;
+  FeedInput(input);
+}
+
 void ReplayDriver::Diverge(const char* wanted) {
   if (ended_) return;
   ended_ = true;
+  // A window closed from outside the recording (the player, a signal) ends the replay where it
+  // stands: the passes the game makes on its way out follow no recording.
+  if (InputClosed() && !recordedClose_) return;
   if (const int line = cursor_.Line(); line != 0) {
     divergence_ =
         "the run left the recording at line " + std::to_string(line) + ": it asked for " + wanted;
@@ -769,7 +780,7 @@ void ReplayDriver::Poll() {
   }
   if (cursor_.TakePoll()) {
     // The input that came with this poll.
-    while (cursor_.InputFollows()) FeedInput(cursor_.TakeInput());
+    while (cursor_.InputFollows()) FeedRecorded(cursor_.TakeInput());
   }
 }
 
