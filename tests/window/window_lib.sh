@@ -203,3 +203,19 @@ tap() {
   sleep "${3:-0.05}"
   xdotool mouseup 1
 }
+
+# A second start in the running game's own folder $1, waited for up to $2 seconds: it exits 0,
+# writes its lines to log-second-start.txt, and leaves the running game's log.txt as it was.
+expect_second_start_beside() {
+  local folder=$1 limit=$2
+  cp "$folder/log.txt" "$WORK/first-log.txt"
+  (cd "$folder" && exec "$TANVEK" --scale "$SCALE" >"$WORK/again.out" 2>"$WORK/again.err") &
+  local again=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $again"
+  wait_exit "$again" "$limit"
+  ((EXIT_CODE == 0)) || fail "second start in the same folder: exit code $EXIT_CODE"
+  [[ $(cat "$folder/log-second-start.txt") == "InitInit Failed" ]] ||
+    fail "second start in the same folder: log-second-start.txt is not \"InitInit Failed\""
+  cmp -s "$folder/log.txt" "$WORK/first-log.txt" ||
+    fail "the second start in the same folder changed the running game's log"
+}

@@ -338,16 +338,7 @@ second_start() {
   # Again in the running game's own folder, as the installed game always is (its log lies in
   # the state folder), then a headless run there: the running game's log stays as it is, the
   # second start's lines go beside it, and the headless run plays in full, raising nothing.
-  cp "$WORK/first/log.txt" "$WORK/first-log.txt"
-  (cd "$WORK/first" && exec "$TANVEK" --scale "$SCALE" >"$WORK/again.out" 2>"$WORK/again.err") &
-  local again=$!
-  CHILD_PIDS="${CHILD_PIDS:-} $again"
-  wait_exit "$again" 10
-  ((EXIT_CODE == 0)) || fail "second start in the same folder: exit code $EXIT_CODE"
-  [[ $(cat "$WORK/first/log-second-start.txt") == "InitInit Failed" ]] ||
-    fail "second start in the same folder: log-second-start.txt is not \"InitInit Failed\""
-  cmp -s "$WORK/first/log.txt" "$WORK/first-log.txt" ||
-    fail "the second start in the same folder changed the running game's log"
+  expect_second_start_beside "$WORK/first" 10
   printf '50 close\n' >"$WORK/first/close.txt"
   (cd "$WORK/first" && exec "$TANVEK" --headless --script close.txt >"$WORK/beside.out" \
     2>"$WORK/beside.err")

@@ -94,16 +94,7 @@ second_start() {
     fail "more than one Tanvek window"
   # Again in the running game's own folder: its log.txt stays as it is (the running game holds
   # it open), and the second start's lines go beside it.
-  cp "$WORK/first/log.txt" "$WORK/first-log.txt"
-  (cd "$WORK/first" && exec "$TANVEK" --scale "$SCALE" >"$WORK/again.out" 2>"$WORK/again.err") &
-  local again=$!
-  CHILD_PIDS="${CHILD_PIDS:-} $again"
-  wait_exit "$again" 20
-  ((EXIT_CODE == 0)) || fail "second start in the same folder: exit code $EXIT_CODE"
-  [[ $(cat "$WORK/first/log-second-start.txt") == "InitInit Failed" ]] ||
-    fail "second start in the same folder: log-second-start.txt is not \"InitInit Failed\""
-  cmp -s "$WORK/first/log.txt" "$WORK/first-log.txt" ||
-    fail "the second start in the same folder changed the running game's log"
+  expect_second_start_beside "$WORK/first" 20
   "$HELPER" close "$WID" || fail "could not ask the window to close"
   expect_clean_stop "$first" first "the close button after the second start"
   { cat "$WORK/first-log.txt" && printf 'Main loop stopped'; } | cmp -s - "$WORK/first/log.txt" ||
