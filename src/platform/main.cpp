@@ -109,7 +109,10 @@ int RunHeadless(const platform::HostOptions& options,
       return kExitBadInput;
     }
   }
-  return RunOver(driver, options, recording);
+  int result = RunOver(driver, options, recording);
+  // A screenshot the script asked for is an output too: the run did not give all it was asked.
+  if (driver.ScreenshotFailed() && result == 0) result = kExitNotWritten;
+  return result;
 }
 
 int RunWindowed(const platform::HostOptions& options,

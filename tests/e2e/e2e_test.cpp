@@ -250,6 +250,24 @@ TEST_F(EndToEnd, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
   }
 }
 
+// A screenshot that a headless script asks for is an output as --screenshot is: one that cannot
+// be written is named, the run plays on to its end, and it exits 1.
+TEST_F(EndToEnd, AScriptScreenshotThatCannotBeWrittenFailsTheRun) {
+  const fs::path dir = root() / "script-shot";
+  fs::create_directories(dir / "taken");
+  std::ofstream(dir / "script.txt") << "100 screenshot no/such/shot.png\n"
+                                       "200 screenshot taken\n"
+                                       "300 screenshot fine.png\n"
+                                       "400 close\n";
+  EXPECT_EQ(RunIn(dir, TANVEK_EXE, {"--headless", "--script", "script.txt"}), 1);
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"),
+            "tanvek: no/such/shot.png: cannot create: no such folder\n"
+            "tanvek: taken: cannot create: it is a folder\n");
+  EXPECT_TRUE(fs::exists(dir / "fine.png"));
+  const std::string log = ReadFile(dir / "log.txt");
+  EXPECT_EQ(log.substr(log.size() - 17), "Main loop stopped");
+}
+
 #ifndef _WIN32
 
 // In the calling process: runs the game in dir, standard output to out, standard error to

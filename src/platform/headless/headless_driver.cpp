@@ -82,7 +82,10 @@ void HeadlessDriver::FireDue() {
 void HeadlessDriver::Fire(const HostEvent& event) {
   if (event.kind == HostEvent::Kind::Screenshot) {
     std::string error;
-    if (!SaveLastFrame(event.path, error)) std::fprintf(stderr, "tanvek: %s\n", error.c_str());
+    if (!SaveLastFrame(event.path, error)) {
+      std::fprintf(stderr, "tanvek: %s\n", error.c_str());
+      screenshotFailed_ = true;
+    }
     return;
   }
   FeedInput(InputOf(event));

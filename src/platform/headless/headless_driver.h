@@ -69,6 +69,8 @@ class HeadlessDriver : public Driver {
   size_t FrameCount() const { return frameCount_; }
 
   int RaiseCount() const { return raises_; }
+  // Whether a screenshot the script asked for could not be written.
+  bool ScreenshotFailed() const { return screenshotFailed_; }
 
   // Driver
   uint32_t Ticks() override { return tick_; }
@@ -95,6 +97,7 @@ class HeadlessDriver : public Driver {
   std::vector<Pending> pending_;  // kept sorted by (offset, order)
   size_t frameCount_ = 0;
   int raises_ = 0;
+  bool screenshotFailed_ = false;
   std::string lateEvents_;
 };
 
