@@ -60,6 +60,17 @@ std::vector<std::string> Loop() {
   return seen;
 }
 
+// Runs Loop over host, recorded to path; recorded gets what the loop saw.
+void RecordLoop(HeadlessDriver& host, const std::string& path, std::vector<std::string>& recorded) {
+  platform::RecordingDriver recorder(host);
+  std::string error;
+  ASSERT_TRUE(recorder.Open(path, error)) << error;
+  platform::SetDriver(&recorder);
+  recorded = Loop();
+  platform::SetDriver(nullptr);
+  ASSERT_TRUE(recorder.Close(error)) << error;
+}
+
 class RecordingTest : public CoreTest {};
 
 TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
@@ -76,13 +87,7 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
     host.Schedule(0xFFFFFF00u + 800, Event(HostEvent::Kind::KeyDown, 0, 0, VK_MENU));
     host.Schedule(0xFFFFFF00u + 801, Event(HostEvent::Kind::KeyDown, 0, 0, VK_RETURN));
     host.Schedule(0xFFFFFF00u + 1000, Event(HostEvent::Kind::Close));
-    platform::RecordingDriver recorder(host);
-    std::string error;
-    ASSERT_TRUE(recorder.Open(path, error)) << error;
-    platform::SetDriver(&recorder);
-    recorded = Loop();
-    platform::SetDriver(nullptr);
-    ASSERT_TRUE(recorder.Close(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(RecordLoop(host, path, recorded));
   }
   ASSERT_GT(recorded.size(), 500u);
   const std::string text = test_support::ReadFile(path);
@@ -153,13 +158,7 @@ TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
     host.Schedule(1000 + 40, Event(HostEvent::Kind::StylusDown, 155, 165));
     host.Schedule(1000 + 300, Event(HostEvent::Kind::StylusUp, 150, 160));
     host.Schedule(1000 + 2000, Event(HostEvent::Kind::Close));
-    platform::RecordingDriver recorder(host);
-    std::string error;
-    ASSERT_TRUE(recorder.Open(path, error)) << error;
-    platform::SetDriver(&recorder);
-    recorded = Loop();
-    platform::SetDriver(nullptr);
-    ASSERT_TRUE(recorder.Close(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(RecordLoop(host, path, recorded));
   }
   for (const uint32_t closeAt : {100u, 101u, 102u, 103u, 104u, 557u}) {
     SCOPED_TRACE(closeAt);
