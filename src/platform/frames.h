@@ -19,14 +19,15 @@ struct FrameView {
   int height = 0;
 };
 FrameView LastFrame();
+// Whether the core compares each frame presented with the one before, keeping for that one copy
+// of it: a driver that draws only what changed switches it on. Off at the start (and after
+// ResetCore).
+void TrackFrameChanges(bool on);
 // Whether the last frame presented differs from the one presented before it: true for a first
-// frame, one of another size, and any frame presented before this was first asked. The core
-// compares frames only once something has asked, keeping for that one copy of the frame before.
+// frame, one of another size, and any frame presented while frame changes were not tracked.
 bool LastFrameChanged();
 // A copy of the last frame's pixels; empty before the first.
 std::vector<uint16_t> LastFramePixels();
-// Frames presented since the start (or the last ResetCore).
-uint64_t FramesPresented();
 
 // Writes the last frame as the player sees it (landscape) as PNG, whole or not at all; false
 // with a message naming the file when there is no frame yet or the file cannot be written.

@@ -1,6 +1,9 @@
 // The input translator: host-level input (the stylus in native pixels, keys, focus, closing the
-// window) becomes the messages Win32 would post to the game's window. Every driver feeds it, and
-// so does a replay, so the same input means the same messages everywhere.
+// window) becomes the messages Win32 would post to the game's window. Input goes down to it
+// through sinks: a driver puts what its host gives into the sink it was handed (platform/driver.h),
+// which is the translator's, or that of a driver in front of it (the recorder's notes each input
+// and hands it on; a replay's keeps only a close), so the same input means the same messages
+// everywhere.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,18 @@ struct HostInput {
   bool operator==(const HostInput&) const = default;
 };
 
+// Where host input goes: the translator, or a driver in front of the one that feeds it.
+class InputSink {
+ public:
+  virtual void Take(const HostInput& input) = 0;
+
+ protected:
+  ~InputSink() = default;
+};
+
+// The translator's sink: Take is FeedInput.
+InputSink& Translator();
+
 // Translates one input and posts its messages:
 //   StylusDown  WM_LBUTTONDOWN (MK_LBUTTON), unless the stylus is already down
 //   StylusUp    WM_LBUTTONUP, only while the stylus is down
@@ -50,17 +65,9 @@ bool InputActive();
 bool StylusHeld();
 bool InputClosed();
 
-// The state a driver starts with, set without posting anything: a headless run starts in the
-// foreground, a real window only once the window system says so.
+// Sets whether the window is in the foreground without posting anything: SetDriver does it with
+// what the driver says it starts with (Driver::StartsInForeground), and tests as their set-up.
 void SetInputActive(bool active);
-
-// Sees every input fed, before it is translated (the recorder). Null for none; not owned.
-class InputObserver {
- public:
-  virtual ~InputObserver() = default;
-  virtual void OnInput(const HostInput& input) = 0;
-};
-void SetInputObserver(InputObserver* observer);
 
 // Key names as scripts and recordings write them: a letter or digit, one of space return escape
 // back tab left up right down shift control alt f10, or else the number.

@@ -118,10 +118,15 @@ class RecordingCursor {
 };
 
 // A driver standing in front of another: the window, the frames and raising go to the one
-// underneath.
+// underneath, and so does the sink, unless the driver in front puts one of its own between.
 class DriverInFront : public Driver {
  public:
   explicit DriverInFront(Driver& inner) : inner_(inner) {}
+  void Connect(InputSink& sink) override {
+    Driver::Connect(sink);
+    inner_.Connect(sink);
+  }
+  bool StartsInForeground() const override { return inner_.StartsInForeground(); }
   void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
   void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
   void PresentFrame(const uint16_t* pixels, int width, int height) override {
@@ -135,8 +140,9 @@ class DriverInFront : public Driver {
 };
 
 // Writes the run to a file as it goes: stands in front of the driver that does the work, notes
-// every tick it hands out and every poll, and, as the translator's observer, every input.
-class RecordingDriver : public DriverInFront, public InputObserver {
+// every tick it hands out and every poll, and every input that driver feeds, before handing it
+// on.
+class RecordingDriver : public DriverInFront {
  public:
   explicit RecordingDriver(Driver& inner);
   ~RecordingDriver() override;
@@ -149,13 +155,26 @@ class RecordingDriver : public DriverInFront, public InputObserver {
 
   uint32_t Ticks() override;
   void Poll() override;
-  void OnInput(const HostInput& input) override;
+  void Connect(InputSink& sink) override;
 
  private:
+  // The inner driver's sink: notes each input, then hands it on.
+  class Notes final : public InputSink {
+   public:
+    explicit Notes(RecordingDriver& recorder) : recorder_(recorder) {}
+    void Take(const HostInput& input) override { recorder_.Note(input); }
+
+   private:
+    RecordingDriver& recorder_;
+  };
+
+  void Note(const HostInput& input);
+  void Write(const HostInput& input);
   void EndPass();
   void FlushIdle(bool all);
   void Line(const std::string& text);
 
+  Notes notes_{*this};
   host::OutputFile file_;
   uint32_t lastTick_ = 0;
   bool polling_ = false;  // inside the inner driver's Poll
@@ -171,12 +190,13 @@ class RecordingDriver : public DriverInFront, public InputObserver {
   std::vector<Run> idle_;
 };
 
-// Plays a recording: hands out its ticks and feeds its input in the order recorded. Frames,
-// window and raising go to the driver underneath. Paced, it waits before each tick until as
-// much real time has gone by (by the inner driver's clock) as between the recorded ones; its
-// inner driver's Poll then serves as the wait, and the player's closing of the window ends the
-// replay. When the recording runs out, or the run asks for something else than the recording
-// holds, the window is closed.
+// Plays a recording: hands out its ticks and feeds its input in the order recorded, and says the
+// window starts in the foreground as the recording does. Frames, window and raising go to the
+// driver underneath. Paced, it waits before each tick until as much real time has gone by (by the
+// inner driver's clock) as between the recorded ones; its inner driver's PollBriefly then serves
+// as the wait. Of that driver's input only a close is taken: the player's closing of the window
+// ends the replay. When the recording runs out, or the run asks for something else than the
+// recording holds, the window is closed.
 class ReplayDriver : public DriverInFront {
  public:
   ReplayDriver(Recording recording, Driver& inner, bool paced);
@@ -186,6 +206,8 @@ class ReplayDriver : public DriverInFront {
 
   uint32_t Ticks() override;
   void Poll() override;
+  void Connect(InputSink& sink) override;
+  bool StartsInForeground() const override { return recording_.foreground; }
   // A window being replayed still comes to the front when asked; a headless replay takes no
   // focus from outside the recording.
   void Raise() override {
@@ -199,6 +221,19 @@ class ReplayDriver : public DriverInFront {
   void Wait(uint32_t tick);
   // Feeds an input of the recording, noting its close.
   void FeedRecorded(const HostInput& input);
+
+  // The inner driver's sink: passes on a close, and nothing else.
+  class Closes final : public InputSink {
+   public:
+    explicit Closes(ReplayDriver& replay) : replay_(replay) {}
+    void Take(const HostInput& input) override {
+      if (input.kind == HostInput::Kind::Close) replay_.Feed(input);
+    }
+
+   private:
+    ReplayDriver& replay_;
+  };
+  Closes closes_{*this};
 
   Recording recording_;
   RecordingCursor cursor_{recording_};

@@ -37,10 +37,10 @@ class Pilot : public platform::HeadlessDriver {
 
  private:
   void Press(int32_t x, int32_t y) {
-    platform::FeedInput({.kind = platform::HostInput::Kind::StylusDown, .x = x, .y = y});
+    Feed({.kind = platform::HostInput::Kind::StylusDown, .x = x, .y = y});
   }
   void Lift(int32_t x, int32_t y) {
-    platform::FeedInput({.kind = platform::HostInput::Kind::StylusUp, .x = x, .y = y});
+    Feed({.kind = platform::HostInput::Kind::StylusUp, .x = x, .y = y});
   }
 
   void Decide() {

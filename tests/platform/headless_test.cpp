@@ -176,9 +176,10 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_NE(error.find("such.png"), std::string::npos) << error;
 }
 
-// What a window driver asks to redraw only on change: each frame against the one before, from
-// the first time it asks (a frame before that counts as changed).
-TEST_F(HeadlessTest, EachFrameIsComparedWithTheOneBefore) {
+// What a window driver asks to redraw only on change: once it has switched the tracking on, each
+// frame against the one before (the first one compared counts as changed); while it is off,
+// every frame counts as changed, however often it is asked.
+TEST_F(HeadlessTest, EachFrameIsComparedWithTheOneBeforeWhileTracked) {
   Start();
   ASSERT_NE(GXOpenDisplay(window_, GX_FULLSCREEN), 0);
   auto* frame = static_cast<uint16_t*>(GXBeginDraw());
@@ -186,15 +187,30 @@ TEST_F(HeadlessTest, EachFrameIsComparedWithTheOneBefore) {
   std::fill(frame, frame + 240 * 320, uint16_t{0x1234});
   GXEndDraw();
   EXPECT_TRUE(platform::LastFrameChanged()) << "the first frame";
+  enum Track { Keep, On, Off };
   struct Step {
-    int pixel;  // changed before the frame is presented, or -1
+    Track track;  // switched before the frame is presented
+    int pixel;    // changed before the frame is presented, or -1
     bool changed;
   };
-  const Step steps[] = {{-1, true},           {-1, false},           {0, true},
-                        {-1, false},          {240 * 320 - 1, true}, {-1, false},
-                        {120 * 240 + 7, true}};
+  const Step steps[] = {{Keep, -1, true},
+                        {Keep, -1, true},
+                        {On, -1, true},
+                        {Keep, -1, false},
+                        {Keep, 0, true},
+                        {Keep, -1, false},
+                        {Keep, 240 * 320 - 1, true},
+                        {Keep, -1, false},
+                        {Off, -1, true},
+                        {Keep, -1, true},
+                        {On, -1, true},
+                        {Keep, 120 * 240 + 7, true},
+                        {Keep, -1, false}};
   uint16_t value = 0x1234;
+  int index = 0;
   for (const Step& step : steps) {
+    SCOPED_TRACE(index++);
+    if (step.track != Keep) platform::TrackFrameChanges(step.track == On);
     ASSERT_EQ(GXBeginDraw(), frame);
     if (step.pixel >= 0) frame[step.pixel] = ++value;
     GXEndDraw();

@@ -136,24 +136,72 @@ TEST_F(InputTest, TranslationTable) {
   }
 }
 
-TEST_F(InputTest, ObserverSeesEveryInputBeforeItsMessages) {
-  struct Observer : platform::InputObserver {
-    void OnInput(const HostInput& input) override {
+// A driver feeds the sink it was connected to: SetDriver connects it to the translator, and a
+// driver in front of it may put its own sink between, which sees each input before the
+// translator does (and may keep it back).
+TEST_F(InputTest, ADriverFeedsTheSinkItWasConnectedTo) {
+  struct Feeder : SpyDriver {
+    void Send(const HostInput& input) { Feed(input); }
+  };
+  struct Between : platform::InputSink {
+    void Take(const HostInput& input) override {
       MSG msg;
       queuedBefore.push_back(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) != 0);
       seen.push_back(input);
+      if (input.kind != Kind::KeyDown) platform::Translator().Take(input);
     }
     std::vector<HostInput> seen;
     std::vector<bool> queuedBefore;
-  } observer;
-  platform::SetInputObserver(&observer);
-  const std::vector<HostInput> inputs = {Stylus(Kind::StylusMove, 1, 1), Key(Kind::KeyDown, 'Q'),
-                                         Of(Kind::Close), Key(Kind::KeyDown, 'R')};
-  for (const HostInput& input : inputs) platform::FeedInput(input);
-  platform::SetInputObserver(nullptr);
-  // Even input that posts nothing is seen; input after the close is not.
-  EXPECT_EQ(observer.seen, (std::vector<HostInput>(inputs.begin(), inputs.begin() + 3)));
-  EXPECT_EQ(observer.queuedBefore, (std::vector<bool>{false, false, true}));
+  };
+  const std::vector<HostInput> inputs = {Stylus(Kind::StylusDown, 1, 1), Key(Kind::KeyDown, 'Q'),
+                                         Stylus(Kind::StylusUp, 2, 2)};
+  struct Case {
+    const char* what;
+    bool between;
+    std::vector<Message> expected;
+  };
+  const Case cases[] = {
+      {"set: to the translator",
+       false,
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)}, {WM_KEYDOWN, 'Q', 1}, {WM_LBUTTONUP, 0, At(2, 2)}}},
+      {"a sink between, which keeps keys back",
+       true,
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)}, {WM_LBUTTONUP, 0, At(2, 2)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetCore();
+    Feeder feeder;
+    feeder.Send(inputs[0]);  // not yet connected: dropped
+    platform::SetDriver(&feeder);
+    Between between;
+    if (c.between) feeder.Connect(between);
+    window_ = MakeWindow();
+    for (const HostInput& input : inputs) feeder.Send(input);
+    EXPECT_EQ(Drain(), c.expected);
+    if (c.between) {
+      EXPECT_EQ(between.seen, inputs);
+      EXPECT_EQ(between.queuedBefore, (std::vector<bool>{false, true, true}));
+    }
+    platform::SetDriver(nullptr);
+  }
+}
+
+// Whether the window starts in the foreground is the driver's to say, read when it is set,
+// whatever was before.
+TEST_F(InputTest, TheDriverSetSaysWhetherTheWindowStartsInTheForeground) {
+  struct Background : SpyDriver {
+    bool StartsInForeground() const override { return false; }
+  };
+  Background background;
+  platform::SetDriver(&background);
+  EXPECT_FALSE(platform::InputActive());
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  platform::SetDriver(&driver_);
+  EXPECT_TRUE(platform::InputActive());
+  EXPECT_EQ(GetForegroundWindow(), window_);
+  platform::SetDriver(&background);
+  EXPECT_FALSE(platform::InputActive());
 }
 
 TEST(KeyNames, NamesAndNumbersGoBothWays) {

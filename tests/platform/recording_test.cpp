@@ -148,7 +148,8 @@ TEST_F(RecordingTest, ARunThatLeavesTheRecordingIsClosedAndSaysWhere) {
 
 // Closing the window of a replay paced in the window (the player, or a signal) ends the replay
 // wherever the close falls: the passes the game makes on its way out follow no recording, and
-// that is not a divergence. The close comes at each phase of the loop's five-tick shape.
+// that is not a divergence. The close comes at each phase of the loop's five-tick shape. The
+// player's other input plays no part: until the close the run is the recorded one.
 TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
   TempDir dir;
   const std::string path = (dir.path() / "run.rec").string();
@@ -167,13 +168,20 @@ TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
     std::string error;
     ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
     HeadlessDriver player(0);  // the window's own clock and input: only its close counts
+    player.Schedule(20, Event(HostEvent::Kind::StylusDown, 10, 10));
+    player.Schedule(30, Event(HostEvent::Kind::KeyDown, 0, 0, 'Q'));
+    player.Schedule(50, Event(HostEvent::Kind::FocusLost));
     player.Schedule(closeAt, Event(HostEvent::Kind::Close));
     platform::ReplayDriver replay(std::move(recording), player, true);
     platform::SetDriver(&replay);
     const std::vector<std::string> seen = Loop();  // ends: the window is closed
     platform::SetDriver(nullptr);
     EXPECT_EQ(replay.Divergence(), "");
-    EXPECT_LT(seen.size(), recorded.size()) << "the replay did not end at the close";
+    ASSERT_LT(seen.size(), recorded.size()) << "the replay did not end at the close";
+    const auto quit = std::find(seen.begin(), seen.end(), "message 18 0 0");  // WM_QUIT
+    ASSERT_NE(quit, seen.end());
+    EXPECT_TRUE(std::equal(seen.begin(), quit, recorded.begin()))
+        << "the player's input reached the game";
   }
 }
 
@@ -192,13 +200,17 @@ TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
     platform::ResetCore();
     const std::string path = (dir.path() / "close.rec").string();
     {
-      HeadlessDriver host;
+      struct Host : HeadlessDriver {
+        void Send(const platform::HostInput& input) { Feed(input); }
+      } host;
       platform::RecordingDriver recorder(host);
       std::string error;
       ASSERT_TRUE(recorder.Open(path, error)) << error;
       platform::SetDriver(&recorder);
-      platform::FeedInput(platform::HostInput{.kind = platform::HostInput::Kind::Close,
-                                              .signalName = c.signalName});
+      host.Send(platform::HostInput{.kind = platform::HostInput::Kind::Close,
+                                    .signalName = c.signalName});
+      // The window takes nothing after its close, and nothing of it is recorded.
+      host.Send(platform::HostInput{.kind = platform::HostInput::Kind::FocusLost});
       platform::SetDriver(nullptr);
       ASSERT_TRUE(recorder.Close(error)) << error;
     }

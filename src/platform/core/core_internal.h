@@ -9,7 +9,7 @@
 namespace platform {
 
 // For the input translator (input.cpp): post a message to the game's main window as the
-// window system would. Dropped while no main window exists. Drivers feed input through FeedInput
+// window system would. Dropped while no main window exists. Drivers feed input into their sink
 // instead.
 void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -16,7 +16,7 @@ FrameView last;
 std::vector<uint16_t> kept;
 uint64_t presented = 0;
 FrameObserver* observer = nullptr;
-// For LastFrameChanged: whether it has been asked, the frame before and the answer.
+// For LastFrameChanged: whether frames are compared, the frame before and the answer.
 bool comparing = false;
 std::vector<uint16_t> before;
 int beforeWidth = 0;
@@ -26,17 +26,21 @@ bool changed = true;
 
 FrameView LastFrame() { return last; }
 
-bool LastFrameChanged() {
-  comparing = true;
-  return changed;
+void TrackFrameChanges(bool on) {
+  comparing = on;
+  if (!on) {
+    before.clear();
+    beforeWidth = 0;
+  }
 }
+
+bool LastFrameChanged() { return changed; }
 
 std::vector<uint16_t> LastFramePixels() {
   if (last.pixels == nullptr) return {};
   return std::vector<uint16_t>(last.pixels,
                                last.pixels + static_cast<size_t>(last.width) * last.height);
 }
-uint64_t FramesPresented() { return presented; }
 void SetFrameObserver(FrameObserver* newObserver) { observer = newObserver; }
 
 bool SaveLastFrame(const std::string& path, std::string& error) {

@@ -32,7 +32,6 @@ struct State {
 };
 
 State state;
-InputObserver* observer = nullptr;
 
 int32_t Clamp(int32_t value, uint32_t size) {
   const int32_t last = size > 0 ? static_cast<int32_t>(size - 1) : 0;
@@ -132,15 +131,21 @@ const struct {
 void FeedInput(const HostInput& input) {
   // A closed window gets no more input.
   if (state.closed) return;
-  if (observer != nullptr) observer->OnInput(input);
   Translate(input);
+}
+
+InputSink& Translator() {
+  struct TranslatorSink final : InputSink {
+    void Take(const HostInput& input) override { FeedInput(input); }
+  };
+  static TranslatorSink sink;
+  return sink;
 }
 
 bool InputActive() { return state.active; }
 bool StylusHeld() { return state.stylusHeld; }
 bool InputClosed() { return state.closed; }
 void SetInputActive(bool active) { state.active = active; }
-void SetInputObserver(InputObserver* newObserver) { observer = newObserver; }
 
 std::string KeyName(uint32_t key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
@@ -183,10 +188,7 @@ bool ParseKeyName(const std::string& text, uint32_t& key) {
 }
 
 namespace internal {
-void ResetInput() {
-  state = State{};
-  observer = nullptr;
-}
+void ResetInput() { state = State{}; }
 }  // namespace internal
 
 }  // namespace platform

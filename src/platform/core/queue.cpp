@@ -3,6 +3,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/host/host.h"
+#include "platform/input.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -67,7 +68,12 @@ WPARAM CharacterOf(WPARAM key) {
 
 }  // namespace
 
-void SetDriver(Driver* newDriver) { driver = newDriver; }
+void SetDriver(Driver* newDriver) {
+  driver = newDriver;
+  if (driver == nullptr) return;
+  driver->Connect(Translator());
+  SetInputActive(driver->StartsInForeground());
+}
 Driver* CurrentDriver() { return driver; }
 
 void PostHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -574,21 +574,22 @@ int RecordingCursor::Line() const {
 RecordingDriver::RecordingDriver(Driver& inner) : DriverInFront(inner) {}
 
 // A recording never closed is left out: its temporary file goes with the writer.
-RecordingDriver::~RecordingDriver() {
-  if (file_.IsOpen()) SetInputObserver(nullptr);
-}
+RecordingDriver::~RecordingDriver() = default;
 
 bool RecordingDriver::Open(const std::string& path, std::string& error) {
   if (!file_.Open(path, error)) return false;
   Line(kVersionLine);
-  Line(InputActive() ? "foreground 1" : "foreground 0");
-  SetInputObserver(this);
+  Line(inner_.StartsInForeground() ? "foreground 1" : "foreground 0");
   return true;
+}
+
+void RecordingDriver::Connect(InputSink& sink) {
+  Driver::Connect(sink);
+  inner_.Connect(notes_);
 }
 
 bool RecordingDriver::Close(std::string& error) {
   if (!file_.IsOpen()) return true;
-  SetInputObserver(nullptr);
   EndPass();
   FlushIdle(true);
   Line("end");
@@ -623,7 +624,13 @@ void RecordingDriver::Poll() {
   polling_ = false;
 }
 
-void RecordingDriver::OnInput(const HostInput& input) {
+void RecordingDriver::Note(const HostInput& input) {
+  // A closed window takes no more input: what comes after the close is not part of the run.
+  if (file_.IsOpen() && !InputClosed()) Write(input);
+  Feed(input);
+}
+
+void RecordingDriver::Write(const HostInput& input) {
   if (polling_ && inPass_ && passSteps_.empty()) {
     // This poll brought input: it is no idle pass.
     inPass_ = false;
@@ -717,8 +724,11 @@ void RecordingDriver::FlushIdle(bool all) {
 // Replay.
 
 ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
-    : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {
-  SetInputActive(recording_.foreground);
+    : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {}
+
+void ReplayDriver::Connect(InputSink& sink) {
+  Driver::Connect(sink);
+  inner_.Connect(closes_);
 }
 
 RecordingCursor::Next ReplayDriver::Settle() {
@@ -732,7 +742,7 @@ RecordingCursor::Next ReplayDriver::Settle() {
 
 void ReplayDriver::FeedRecorded(const HostInput& input) {
   if (input.kind == HostInput::Kind::Close) recordedClose_ = true;
-  FeedInput(input);
+  Feed(input);
 }
 
 void ReplayDriver::Diverge(const char* wanted) {
@@ -746,7 +756,7 @@ void ReplayDriver::Diverge(const char* wanted) {
         "the run left the recording at line " + std::to_string(line) + ": it asked for " + wanted;
   }
   // Out of recording: the window closes.
-  FeedInput(HostInput{.kind = HostInput::Kind::Close});
+  Feed(HostInput{.kind = HostInput::Kind::Close});
 }
 
 uint32_t ReplayDriver::Ticks() {
@@ -796,7 +806,7 @@ void ReplayDriver::Wait(uint32_t tick) {
   // The inner driver's poll waits for its next millisecond and lets the player close the
   // window, which ends the wait.
   while (static_cast<uint32_t>(inner_.Ticks() - firstReal_) < due && !InputClosed()) {
-    inner_.Poll();
+    inner_.PollBriefly();
   }
 }
 

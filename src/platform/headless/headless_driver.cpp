@@ -40,12 +40,12 @@ HostInput InputOf(const HostEvent& event) {
 }  // namespace
 
 HeadlessDriver::HeadlessDriver(uint32_t startTick, uint32_t stepPerPoll)
-    : startTick_(startTick), tick_(startTick), stepPerPoll_(stepPerPoll) {
-  // Without a window manager, the only window there is has the focus from the start.
-  SetInputActive(true);
-}
+    : startTick_(startTick), tick_(startTick), stepPerPoll_(stepPerPoll) {}
 
-void HeadlessDriver::SetForeground(bool foreground) { SetInputActive(foreground); }
+void HeadlessDriver::SetForeground(bool foreground) {
+  foreground_ = foreground;
+  SetInputActive(foreground);
+}
 
 void HeadlessDriver::Schedule(uint32_t tick, HostEvent event) {
   Pending pending{tick - startTick_, nextOrder_++, std::move(event)};
@@ -61,7 +61,7 @@ void HeadlessDriver::Poll() {
   if (!due) tick_ += stepPerPoll_;
   FireDue();
   if (!InputClosed() && timeLimit_ != 0 && Elapsed() >= timeLimit_) {
-    FeedInput(HostInput{.kind = HostInput::Kind::Close});
+    Feed(HostInput{.kind = HostInput::Kind::Close});
   }
 }
 
@@ -88,7 +88,7 @@ void HeadlessDriver::Fire(const HostEvent& event) {
     }
     return;
   }
-  FeedInput(InputOf(event));
+  Feed(InputOf(event));
 }
 
 void HeadlessDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
@@ -99,7 +99,7 @@ void HeadlessDriver::PresentFrame(const uint16_t* pixels, int width, int height)
 void HeadlessDriver::Raise() {
   ++raises_;
   // Coming to the front gives the window focus back, as the host's window manager would.
-  FeedInput(HostInput{.kind = HostInput::Kind::FocusGained});
+  Feed(HostInput{.kind = HostInput::Kind::FocusGained});
 }
 
 }  // namespace platform

@@ -62,7 +62,8 @@ class HeadlessDriver : public Driver {
   // first close scheduled, or the time limit.
   uint64_t LongestRun() const;
 
-  // Puts the window in or out of the foreground without a message, as a test's set-up.
+  // Puts the window in or out of the foreground without a message, as a test's set-up: now,
+  // and where the run starts when the driver is set.
   void SetForeground(bool foreground);
 
   // Frames handed to GXEndDraw.
@@ -78,6 +79,8 @@ class HeadlessDriver : public Driver {
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override;
   bool SingleInstance() const override { return false; }
+  // Without a window manager, the only window there is has the focus from the start.
+  bool StartsInForeground() const override { return foreground_; }
 
  private:
   struct Pending {
@@ -98,6 +101,7 @@ class HeadlessDriver : public Driver {
   size_t frameCount_ = 0;
   int raises_ = 0;
   bool screenshotFailed_ = false;
+  bool foreground_ = true;
   std::string lateEvents_;
 };
 

@@ -150,10 +150,7 @@ class CloseSignals {
 
 class SdlDriver final : public Driver {
  public:
-  // A replaying window takes its input from the recording: of the player's input it obeys only
-  // closing the window and Alt+Enter.
-  SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale, bool fullscreen,
-            bool replaying);
+  SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale, bool fullscreen);
   ~SdlDriver() override;
 
   uint32_t Ticks() override {
@@ -161,6 +158,9 @@ class SdlDriver final : public Driver {
     return handedTick_;
   }
   void Poll() override;
+  void PollBriefly() override;
+  // The window is not the foreground window until the window system shows and focuses it.
+  bool StartsInForeground() const override { return false; }
   void WindowCreated(HWND window) override;
   void WindowShown(int showCommand) override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
@@ -173,7 +173,6 @@ class SdlDriver final : public Driver {
   bool HandleWindowEvent(const SDL_WindowEvent& event);
   bool HandleKey(const SDL_KeyboardEvent& event);
   void UpdateActivation();
-  void Feed(const HostInput& input);
   void ToggleFullscreen();
   void Show();
   void UpdateRefreshInterval();
@@ -207,7 +206,7 @@ class SdlDriver final : public Driver {
   uint32_t windowId_;
   int scale_;
   bool startFullscreen_;
-  bool replaying_;
+  bool brief_ = false;  // in PollBriefly
   bool fullscreen_ = false;
   // Full screen made here, by covering the display with the window (a bare X server), and the
   // window's place and size to go back to.
@@ -285,21 +284,20 @@ class SdlDriver final : public Driver {
 };
 
 SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale,
-                     bool fullscreen, bool replaying)
+                     bool fullscreen)
     : signals_(std::move(signals)),
       window_(window),
       windowId_(SDL_GetWindowID(window)),
       scale_(scale),
       startFullscreen_(fullscreen),
-      replaying_(replaying),
       countsPerMs_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0),
       events_(window),
       started_(SDL_GetPerformanceCounter()) {
   const char* statsPath = std::getenv("TANVEK_STATS");
   stats_ = statsPath != nullptr && *statsPath != '\0';
   UpdateRefreshInterval();
-  // The window is not the foreground window until the window system shows and focuses it.
-  SetInputActive(false);
+  // Frames are drawn when they change.
+  TrackFrameChanges(true);
   // Find where the millisecond boundaries of SDL_GetTicks fall on the performance counter
   // (the two read the same clock), so that Poll can sleep up to the next one. A change of the
   // count is at most two milliseconds away.
@@ -394,13 +392,6 @@ void SdlDriver::ToggleFullscreen() {
   SDL_SetWindowBordered(window_, SDL_TRUE);
   SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
   SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
-}
-
-void SdlDriver::Feed(const HostInput& input) {
-  // While replaying, the game's input comes from the recording; only closing the window
-  // (its close button, the window manager, SIGHUP, SIGINT or SIGTERM) still ends the run.
-  if (replaying_ && input.kind != HostInput::Kind::Close) return;
-  FeedInput(input);
 }
 
 void SdlDriver::UpdateActivation() {
@@ -565,6 +556,12 @@ void SdlDriver::Poll() {
   if (posted) inputSinceWait_ = true;
 }
 
+void SdlDriver::PollBriefly() {
+  brief_ = true;
+  Poll();
+  brief_ = false;
+}
+
 bool SdlDriver::PumpHostEvents() {
   bool posted = false;
   if (const int number = CloseSignals::Take(); number != 0) {
@@ -587,9 +584,10 @@ bool SdlDriver::PumpHostEvents() {
 uint32_t SdlDriver::NextPassTick(uint32_t tick) const {
   // Never two passes in one millisecond, nor one skipped, while anything can happen.
   const uint32_t next = lastPassTick_ + 1;
-  // A replay is paced by its recording, in millisecond passes; without a way to wake for the
-  // window system's events, a longer sleep would hold input back.
-  if (replaying_ || !events_.CanWait() || inputSinceWait_ || !everChanged_) return next;
+  // A caller that keeps time itself (a replay paced by its recording) waits in millisecond
+  // passes; without a way to wake for the window system's events, a longer sleep would hold
+  // input back.
+  if (brief_ || !events_.CanWait() || inputSinceWait_ || !everChanged_) return next;
   const uint64_t quiet = Now() - lastChange_;
   if (quiet >= MsToCounts(kQuietMs)) return tick + kQuietPassMs;
   // Since the picture changed at changeTick_, the next change comes from input, which wakes
@@ -916,8 +914,7 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen,
-                                     !options.replay.empty());
+  return std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen);
 }
 
 }  // namespace platform

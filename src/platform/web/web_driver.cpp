@@ -59,11 +59,14 @@ constexpr int32_t kFlagMinimised = 4;
 
 class WebDriver final : public Driver {
  public:
-  explicit WebDriver(bool replaying);
+  WebDriver();
   ~WebDriver() override;
 
   uint32_t Ticks() override { return clock_.Tick(); }
   void Poll() override;
+  // The page is not the foreground window until it says it has the focus and is visible; it
+  // says so as its first input.
+  bool StartsInForeground() const override { return false; }
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override { tanvek_web_raise(); }
 
@@ -73,7 +76,6 @@ class WebDriver final : public Driver {
   void Show();
   uint32_t PageTick() const { return static_cast<uint32_t>(tanvek_web_now() - origin_); }
 
-  bool replaying_;
   double origin_;
   PageClock clock_;
 
@@ -92,11 +94,9 @@ class WebDriver final : public Driver {
   double resumedAt_;
 };
 
-WebDriver::WebDriver(bool replaying)
-    : replaying_(replaying), origin_(tanvek_web_now()), resumedAt_(origin_) {
-  // The page is not the foreground window until it says it has the focus and is visible; it
-  // says so as its first input.
-  SetInputActive(false);
+WebDriver::WebDriver() : origin_(tanvek_web_now()), resumedAt_(origin_) {
+  // Frames are put on the canvas when they change.
+  TrackFrameChanges(true);
   palette_.resize(65536);
   for (uint32_t colour = 0; colour < 65536; ++colour) {
     const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
@@ -145,9 +145,7 @@ bool WebDriver::TakeInput() {
       default:
         continue;
     }
-    // While replaying, the game's input comes from the recording.
-    if (replaying_) continue;
-    FeedInput(input);
+    Feed(input);
     posted = true;
   }
   return posted;
@@ -203,7 +201,8 @@ std::unique_ptr<Driver> CreateWebDriver(const HostOptions& options, std::string&
     error = "no page to draw in";
     return nullptr;
   }
-  return std::make_unique<WebDriver>(!options.replay.empty());
+  (void)options;
+  return std::make_unique<WebDriver>();
 }
 
 }  // namespace platform
