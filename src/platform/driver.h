@@ -67,6 +67,28 @@ class Driver {
   InputSink* sink_ = nullptr;
 };
 
+// A driver standing in front of another: the window, the frames and raising go to the one
+// underneath, and so does the sink, unless the driver in front puts one of its own between.
+class DriverInFront : public Driver {
+ public:
+  explicit DriverInFront(Driver& inner) : inner_(inner) {}
+  void Connect(InputSink& sink) override {
+    Driver::Connect(sink);
+    inner_.Connect(sink);
+  }
+  bool StartsInForeground() const override { return inner_.StartsInForeground(); }
+  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
+  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
+  void PresentFrame(const uint16_t* pixels, int width, int height) override {
+    inner_.PresentFrame(pixels, width, height);
+  }
+  void Raise() override { inner_.Raise(); }
+  bool SingleInstance() const override { return inner_.SingleInstance(); }
+
+ protected:
+  Driver& inner_;
+};
+
 // The driver in use; not owned. Null means no host: no ticks, no events, frames dropped. A
 // driver set is connected to the translator and its start in the foreground or not is taken.
 void SetDriver(Driver* driver);

@@ -13,7 +13,9 @@
 #include "platform/host/output_file.h"
 #include "platform/host_options.h"
 #include "platform/log_place.h"
+#include "platform/recorder.h"
 #include "platform/recording.h"
+#include "platform/replayer.h"
 #include "platform/sdl/sdl_driver.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"

@@ -1,6 +1,8 @@
 // Recordings: everything a run takes from outside the game, so that it can be played again
 // exactly. That is the tick counts the game is handed (each GetTickCount, in order), the input
-// fed to the translator, and where both fall among the driver's polls of the host.
+// fed to the translator, and where both fall among the driver's polls of the host. This is the
+// file's text both ways: read into items and walked, and written line by line; the recorder
+// (platform/recorder.h) writes it, the replayer (platform/replayer.h) plays it.
 //
 // The file is text, one item a line, '#' starting a comment line:
 //
@@ -20,14 +22,13 @@
 //   end                     the last line: a file without it was cut short
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/host/output_file.h"
 #include "platform/input.h"
 
 namespace platform {
@@ -79,6 +80,10 @@ constexpr uint64_t kMaxRecordingMilliseconds = 366ull * 24 * 60 * 60 * 1000;
 constexpr uint64_t kMaxRecordingPasses = kMaxRecordingMilliseconds;
 // A recording is read whole before the replay starts; no real one comes near this.
 constexpr uint64_t kMaxRecordingBytes = 16ull * 1024 * 1024;
+// A group of idle runs that repeats (the explosion's passes alternate between two shapes), in one
+// token: at most this many runs in it, repeated at most this many times.
+constexpr size_t kMaxIdleGroup = 4;
+constexpr uint64_t kMaxIdleRepeats = 100000;
 
 // Reads a whole recording (a file, or standard input for "-"); false with one line
 // "NAME:LINE: what is wrong" (or "NAME: ...") for a file that is missing, unreadable, too large,
@@ -117,134 +122,30 @@ class RecordingCursor {
   uint64_t repeatsLeft_ = 0;
 };
 
-// A driver standing in front of another: the window, the frames and raising go to the one
-// underneath, and so does the sink, unless the driver in front puts one of its own between.
-class DriverInFront : public Driver {
- public:
-  explicit DriverInFront(Driver& inner) : inner_(inner) {}
-  void Connect(InputSink& sink) override {
-    Driver::Connect(sink);
-    inner_.Connect(sink);
-  }
-  bool StartsInForeground() const override { return inner_.StartsInForeground(); }
-  void WindowCreated(HWND window) override { inner_.WindowCreated(window); }
-  void WindowShown(int showCommand) override { inner_.WindowShown(showCommand); }
-  void PresentFrame(const uint16_t* pixels, int width, int height) override {
-    inner_.PresentFrame(pixels, width, height);
-  }
-  void Raise() override { inner_.Raise(); }
-  bool SingleInstance() const override { return inner_.SingleInstance(); }
+// Writing a recording: its lines, as LoadRecording reads them back.
 
- protected:
-  Driver& inner_;
+// The first two lines: the version, and whether the window starts in the foreground.
+std::vector<std::string> OpeningLines(bool foreground);
+// "tick +D".
+std::string TickLine(uint32_t step);
+constexpr char kPollLine[] = "poll";
+constexpr char kEndLine[] = "end";
+// One input's line.
+std::string InputLine(const HostInput& input);
+
+// A run of idle passes of one shape: count passes, each a poll and then ticks of these steps
+// (none: the game was paused).
+struct IdlePassRun {
+  uint64_t count = 0;
+  std::vector<uint32_t> steps;
+  bool operator==(const IdlePassRun&) const = default;
 };
-
-// Writes the run to a file as it goes: stands in front of the driver that does the work, notes
-// every tick it hands out and every poll, and every input that driver feeds, before handing it
-// on.
-class RecordingDriver : public DriverInFront {
- public:
-  explicit RecordingDriver(Driver& inner);
-  ~RecordingDriver() override;
-
-  // False with a message naming the file when it cannot be created ("-": standard output).
-  bool Open(const std::string& path, std::string& error);
-  // Writes the end line and puts the file in place; false with a message when the file was not
-  // written in full. A recording destroyed before Close leaves no file.
-  bool Close(std::string& error);
-
-  uint32_t Ticks() override;
-  void Poll() override;
-  void Connect(InputSink& sink) override;
-
- private:
-  // The inner driver's sink: notes each input, then hands it on.
-  class Notes final : public InputSink {
-   public:
-    explicit Notes(RecordingDriver& recorder) : recorder_(recorder) {}
-    void Take(const HostInput& input) override { recorder_.Note(input); }
-
-   private:
-    RecordingDriver& recorder_;
-  };
-
-  void Note(const HostInput& input);
-  void Write(const HostInput& input);
-  void EndPass();
-  void FlushIdle(bool all);
-  void Line(const std::string& text);
-
-  Notes notes_{*this};
-  host::OutputFile file_;
-  uint32_t lastTick_ = 0;
-  bool polling_ = false;  // inside the inner driver's Poll
-  // The pass being gathered: it began with an empty poll and has had these tick steps so far.
-  bool inPass_ = false;
-  std::vector<uint32_t> passSteps_;
-  // Idle passes not yet written: runs of one shape each.
-  struct Run {
-    uint64_t count;
-    std::vector<uint32_t> steps;
-    bool noTick;
-  };
-  std::vector<Run> idle_;
-};
-
-// Plays a recording: hands out its ticks and feeds its input in the order recorded, and says the
-// window starts in the foreground as the recording does. Frames, window and raising go to the
-// driver underneath. Paced, it waits before each tick until as much real time has gone by (by the
-// inner driver's clock) as between the recorded ones; its inner driver's PollBriefly then serves
-// as the wait. Of that driver's input only a close is taken: the player's closing of the window
-// ends the replay. When the recording runs out, or the run asks for something else than the
-// recording holds, the window is closed.
-class ReplayDriver : public DriverInFront {
- public:
-  ReplayDriver(Recording recording, Driver& inner, bool paced);
-
-  // Set when the run did not follow the recording: one line saying where.
-  const std::string& Divergence() const { return divergence_; }
-
-  uint32_t Ticks() override;
-  void Poll() override;
-  void Connect(InputSink& sink) override;
-  bool StartsInForeground() const override { return recording_.foreground; }
-  // A window being replayed still comes to the front when asked; a headless replay takes no
-  // focus from outside the recording.
-  void Raise() override {
-    if (paced_) inner_.Raise();
-  }
-
- private:
-  // Feeds the inputs at the cursor and says what comes after them.
-  RecordingCursor::Next Settle();
-  void Diverge(const char* wanted);
-  void Wait(uint32_t tick);
-  // Feeds an input of the recording, noting its close.
-  void FeedRecorded(const HostInput& input);
-
-  // The inner driver's sink: passes on a close, and nothing else.
-  class Closes final : public InputSink {
-   public:
-    explicit Closes(ReplayDriver& replay) : replay_(replay) {}
-    void Take(const HostInput& input) override {
-      if (input.kind == HostInput::Kind::Close) replay_.Feed(input);
-    }
-
-   private:
-    ReplayDriver& replay_;
-  };
-  Closes closes_{*this};
-
-  Recording recording_;
-  RecordingCursor cursor_{recording_};
-  bool paced_;
-  uint32_t current_ = 0;
-  bool ended_ = false;
-  bool recordedClose_ = false;
-  std::string divergence_;
-  bool pacingStarted_ = false;
-  uint32_t firstRecorded_ = 0;
-  uint32_t firstReal_ = 0;
-};
+// A run's idle token: N (steps +1), NxD/E/..., or Nx- (no tick).
+std::string RunToken(const IdlePassRun& run);
+// The runs (at most kMaxIdleGroup) repeated repeats times (at most kMaxIdleRepeats), as one
+// token: R*T,U,...
+std::string GroupToken(uint64_t repeats, std::span<const IdlePassRun> runs);
+// The idle lines that hold the tokens in order, a dozen to a line.
+std::vector<std::string> IdleLines(const std::vector<std::string>& tokens);
 
 }  // namespace platform

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "app/game_app.h"
+#include "platform/driver.h"
 #include "platform/headless/headless_driver.h"
-#include "platform/recording.h"
 #include "platform/testing.h"
 
 namespace {

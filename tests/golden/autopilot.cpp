@@ -11,7 +11,7 @@
 #include "game/heli_game.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
-#include "platform/recording.h"
+#include "platform/recorder.h"
 #include "platform/testing.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "platform/headless/headless_driver.h"
 #include "platform/landscape.h"
 #include "platform/recording.h"
+#include "platform/replayer.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
 #include "sandbox.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/headless/headless_driver.h"
-#include "platform/recording.h"
+#include "platform/recorder.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
 

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/recorder.h"
 #include "platform/recording.h"
+#include "platform/replayer.h"
 #include "test_support.h"
 
 namespace {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/headless/headless_driver.h"
+#include "platform/recorder.h"
+#include "platform/replayer.h"
 #include "sandbox.h"
 #include "test_support.h"
 
@@ -223,6 +225,132 @@ TEST_F(RecordingTest, ACloseIsRecordedWithItsCauseAndReadBack) {
     ASSERT_EQ(recording.items.size(), 1u);
     EXPECT_EQ(recording.InputOf(recording.items[0]).kind, platform::HostInput::Kind::Close);
     EXPECT_EQ(recording.InputOf(recording.items[0]).signalName, c.signalName);
+  }
+}
+
+// One step of a walk through a recording: a poll line ('P'), the poll of an idle pass ('p'), a
+// tick ('t', with its step) or an input ('i').
+struct Walked {
+  char what = 0;
+  uint32_t step = 0;
+  platform::HostInput input = {};
+  bool operator==(const Walked&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Walked& w) {
+  out << w.what;
+  if (w.what == 't') out << " +" << w.step;
+  if (w.what == 'i') out << " " << platform::InputLine(w.input);
+  return out;
+}
+
+std::vector<Walked> TakeAll(const Recording& recording) {
+  std::vector<Walked> walked;
+  platform::RecordingCursor cursor(recording);
+  using Next = platform::RecordingCursor::Next;
+  for (Next next = cursor.Settle(); next != Next::End; next = cursor.Settle()) {
+    if (next == Next::Poll) {
+      walked.push_back({cursor.TakePoll() ? 'P' : 'p'});
+    } else if (next == Next::Tick) {
+      walked.push_back({'t', cursor.TakeTick()});
+    } else {
+      walked.push_back({'i', 0, cursor.TakeInput()});
+    }
+  }
+  return walked;
+}
+
+// The passes of idle runs as a walk gives them.
+void Expand(const std::vector<platform::IdlePassRun>& runs, uint64_t repeats,
+            std::vector<Walked>& walked) {
+  for (uint64_t r = 0; r < repeats; ++r) {
+    for (const platform::IdlePassRun& run : runs) {
+      for (uint64_t n = 0; n < run.count; ++n) {
+        walked.push_back({'p'});
+        for (uint32_t step : run.steps) walked.push_back({'t', step});
+      }
+    }
+  }
+}
+
+// What the writer's lines say is what the reader takes from them: inputs of every kind, ticks,
+// and idle runs of every shape, alone and in repeated groups, across more than one idle line.
+TEST_F(RecordingTest, WrittenLinesReadBackAsWritten) {
+  using platform::HostInput;
+  using platform::IdlePassRun;
+  using Kind = HostInput::Kind;
+  const HostInput inputs[] = {
+      {.kind = Kind::StylusDown, .x = 0, .y = 319},
+      {.kind = Kind::StylusMove, .x = -2147483647 - 1, .y = 2147483647},
+      {.kind = Kind::StylusUp, .x = -5, .y = 7},
+      {.kind = Kind::KeyDown, .key = 'Q'},
+      {.kind = Kind::KeyDown, .key = '7', .alt = true},
+      {.kind = Kind::KeyDown, .key = VK_SPACE, .repeat = true},
+      {.kind = Kind::KeyDown, .key = VK_F10, .alt = true, .repeat = true},
+      {.kind = Kind::KeyDown, .key = 0xC0},
+      {.kind = Kind::KeyUp, .key = VK_MENU, .alt = true},
+      {.kind = Kind::KeyUp, .key = VK_RETURN},
+      {.kind = Kind::FocusLost},
+      {.kind = Kind::FocusLost, .minimised = true},
+      {.kind = Kind::FocusGained},
+      {.kind = Kind::Close},
+      {.kind = Kind::Close, .signalName = "SIGTERM"},
+  };
+  // Runs alone: one tick of +1, several ticks, ticks of 0 and of the largest step, no tick.
+  const std::vector<IdlePassRun> runs = {
+      {1, {1}}, {5, {1}},    {3, {7}}, {2, {1, 0, 0}}, {4, {}}, {1, {0}}, {2, {4294967295u, 3}},
+      {6, {}},  {1, {2, 2}}, {9, {1}}, {1, {16}},      {2, {}}, {3, {1}}, {1, {5, 5, 5, 5}}};
+  // Groups: two runs, one of them without a tick, and the most runs a group holds.
+  const struct {
+    uint64_t repeats;
+    std::vector<IdlePassRun> runs;
+  } groups[] = {{3, {{1, {1}}, {1, {1, 0, 0}}}},
+                {2, {{2, {}}, {1, {5}}}},
+                {1000, {{1, {1}}, {1, {}}}},
+                {4, {{1, {3}}, {2, {}}, {1, {1}}, {7, {9, 1}}}}};
+
+  std::vector<std::string> lines = platform::OpeningLines(false);
+  std::vector<Walked> expected;
+  for (const HostInput& input : inputs) {
+    lines.push_back(platform::kPollLine);
+    expected.push_back({'P'});
+    lines.push_back(platform::InputLine(input));
+    expected.push_back({'i', 0, input});
+  }
+  lines.push_back(platform::TickLine(0));
+  lines.push_back(platform::TickLine(4294967295u));
+  expected.push_back({'t', 0});
+  expected.push_back({'t', 4294967295u});
+  std::vector<std::string> tokens;
+  for (const IdlePassRun& run : runs) tokens.push_back(platform::RunToken(run));
+  Expand(runs, 1, expected);
+  for (const auto& group : groups) {
+    tokens.push_back(platform::GroupToken(group.repeats, group.runs));
+    Expand(group.runs, group.repeats, expected);
+  }
+  const std::vector<std::string> idle = platform::IdleLines(tokens);
+  ASSERT_GE(idle.size(), 2u);
+  for (const std::string& line : idle) {
+    EXPECT_EQ(line.rfind("idle ", 0), 0u) << line;
+    EXPECT_LE(std::count(line.begin(), line.end(), ' '), 12) << line;
+  }
+  lines.insert(lines.end(), idle.begin(), idle.end());
+  lines.push_back(platform::InputLine(inputs[3]));
+  expected.push_back({'i', 0, inputs[3]});
+  lines.push_back(platform::kEndLine);
+
+  TempDir dir;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const std::string path = Write(dir, "round.rec", text);
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error << "\n" << text;
+  EXPECT_FALSE(recording.foreground);
+  const std::vector<Walked> walked = TakeAll(recording);
+  ASSERT_EQ(walked.size(), expected.size()) << text;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    ASSERT_EQ(walked[i], expected[i]) << "step " << i << "\n" << text;
   }
 }
 

@@ -1,6 +1,5 @@
-// Recording a run and playing it again: the file format is described in platform/recording.h.
-#include "platform/recording.h"
-
+// The recording's text both ways: reading a whole file into items, walking them, and writing
+// the lines they are read from. The format is described in platform/recording.h.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/core/text_input.h"
+#include "platform/recording.h"
 
 namespace platform {
 
@@ -17,16 +17,9 @@ namespace {
 constexpr char kVersionLine[] = "tanvek-recording 1";
 // Idle tokens per line, so that a line stays short enough to read and diff.
 constexpr size_t kTokensPerLine = 12;
-// Idle runs gathered before the older ones are written out; the newest are kept back, since
-// they may still grow or repeat.
-constexpr size_t kRunsGathered = 96;
-constexpr size_t kRunsKeptBack = 8;
-// A group of runs that repeats (the explosion's passes alternate between two shapes): at most
-// this many runs in it, at least this many repeats to write it as one token, and at most this
-// many repeats read back in one token.
-constexpr size_t kMaxGroup = 4;
-constexpr uint64_t kMinRepeats = 3;
-constexpr uint64_t kMaxRepeats = 100000;
+// A group of runs read back in one token: at most this many runs, repeated at most this often.
+constexpr size_t kMaxGroup = kMaxIdleGroup;
+constexpr uint64_t kMaxRepeats = kMaxIdleRepeats;
 // Inputs read back are shared with an equal one among the last this many.
 constexpr size_t kSharedInputs = 8;
 
@@ -43,35 +36,6 @@ const struct {
     {HostInput::Kind::FocusGained, "focus-gained"},
     {HostInput::Kind::Close, "close"},
 };
-
-std::string InputLine(const HostInput& input) {
-  std::string line;
-  for (const auto& entry : kInputNames) {
-    if (entry.kind == input.kind) line = entry.name;
-  }
-  switch (input.kind) {
-    case HostInput::Kind::StylusDown:
-    case HostInput::Kind::StylusUp:
-    case HostInput::Kind::StylusMove:
-      line += ' ' + std::to_string(input.x) + ' ' + std::to_string(input.y);
-      break;
-    case HostInput::Kind::KeyDown:
-    case HostInput::Kind::KeyUp:
-      line += ' ' + KeyName(input.key);
-      if (input.alt) line += " alt";
-      if (input.repeat) line += " repeat";
-      break;
-    case HostInput::Kind::FocusLost:
-      if (input.minimised) line += " minimised";
-      break;
-    case HostInput::Kind::FocusGained:
-      break;
-    case HostInput::Kind::Close:
-      if (!input.signalName.empty()) line += " signal " + input.signalName;
-      break;
-  }
-  return line;
-}
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
@@ -569,245 +533,76 @@ int RecordingCursor::Line() const {
   return next_ < recording_.items.size() ? recording_.LineOf(next_) : 0;
 }
 
-// Recording.
+// Writing.
 
-RecordingDriver::RecordingDriver(Driver& inner) : DriverInFront(inner) {}
-
-// A recording never closed is left out: its temporary file goes with the writer.
-RecordingDriver::~RecordingDriver() = default;
-
-bool RecordingDriver::Open(const std::string& path, std::string& error) {
-  if (!file_.Open(path, error)) return false;
-  Line(kVersionLine);
-  Line(inner_.StartsInForeground() ? "foreground 1" : "foreground 0");
-  return true;
+std::vector<std::string> OpeningLines(bool foreground) {
+  return {kVersionLine, foreground ? "foreground 1" : "foreground 0"};
 }
 
-void RecordingDriver::Connect(InputSink& sink) {
-  Driver::Connect(sink);
-  inner_.Connect(notes_);
-}
+std::string TickLine(uint32_t step) { return "tick +" + std::to_string(step); }
 
-bool RecordingDriver::Close(std::string& error) {
-  if (!file_.IsOpen()) return true;
-  EndPass();
-  FlushIdle(true);
-  Line("end");
-  return file_.Commit(error);
-}
-
-void RecordingDriver::Line(const std::string& text) {
-  if (!file_.IsOpen()) return;
-  std::fputs(text.c_str(), file_.Stream());
-  std::fputc('\n', file_.Stream());
-}
-
-uint32_t RecordingDriver::Ticks() {
-  const uint32_t tick = inner_.Ticks();
-  const uint32_t step = tick - lastTick_;
-  lastTick_ = tick;
-  if (inPass_) {
-    passSteps_.push_back(step);
-  } else {
-    FlushIdle(true);
-    Line("tick +" + std::to_string(step));
+std::string InputLine(const HostInput& input) {
+  std::string line;
+  for (const auto& entry : kInputNames) {
+    if (entry.kind == input.kind) line = entry.name;
   }
-  return tick;
-}
-
-void RecordingDriver::Poll() {
-  EndPass();
-  inPass_ = true;
-  passSteps_.clear();
-  polling_ = true;
-  inner_.Poll();
-  polling_ = false;
-}
-
-void RecordingDriver::Note(const HostInput& input) {
-  // A closed window takes no more input: what comes after the close is not part of the run.
-  if (file_.IsOpen() && !InputClosed()) Write(input);
-  Feed(input);
-}
-
-void RecordingDriver::Write(const HostInput& input) {
-  if (polling_ && inPass_ && passSteps_.empty()) {
-    // This poll brought input: it is no idle pass.
-    inPass_ = false;
-    FlushIdle(true);
-    Line("poll");
-  } else {
-    EndPass();
-    FlushIdle(true);
+  switch (input.kind) {
+    case HostInput::Kind::StylusDown:
+    case HostInput::Kind::StylusUp:
+    case HostInput::Kind::StylusMove:
+      line += ' ' + std::to_string(input.x) + ' ' + std::to_string(input.y);
+      break;
+    case HostInput::Kind::KeyDown:
+    case HostInput::Kind::KeyUp:
+      line += ' ' + KeyName(input.key);
+      if (input.alt) line += " alt";
+      if (input.repeat) line += " repeat";
+      break;
+    case HostInput::Kind::FocusLost:
+      if (input.minimised) line += " minimised";
+      break;
+    case HostInput::Kind::FocusGained:
+      break;
+    case HostInput::Kind::Close:
+      if (!input.signalName.empty()) line += " signal " + input.signalName;
+      break;
   }
-  Line(InputLine(input));
+  return line;
 }
 
-void RecordingDriver::EndPass() {
-  if (!inPass_) return;
-  inPass_ = false;
-  if (!idle_.empty() && idle_.back().steps == passSteps_) {
-    ++idle_.back().count;
-  } else {
-    idle_.push_back(Run{1, passSteps_, passSteps_.empty()});
-  }
-  // Runs before the newest cannot grow any more: write them out now and then.
-  if (idle_.size() > kRunsGathered) FlushIdle(false);
-}
-
-namespace {
-
-std::string RunToken(uint64_t count, const std::vector<uint32_t>& steps, bool noTick) {
-  std::string token = std::to_string(count);
-  if (noTick) {
+std::string RunToken(const IdlePassRun& run) {
+  std::string token = std::to_string(run.count);
+  if (run.steps.empty()) {
     token += "x-";
-  } else if (steps != std::vector<uint32_t>{1}) {
-    for (size_t k = 0; k < steps.size(); ++k) {
-      token += (k == 0 ? 'x' : '/') + std::to_string(steps[k]);
+  } else if (run.steps != std::vector<uint32_t>{1}) {
+    for (size_t k = 0; k < run.steps.size(); ++k) {
+      token += (k == 0 ? 'x' : '/') + std::to_string(run.steps[k]);
     }
   }
   return token;
 }
 
-}  // namespace
-
-void RecordingDriver::FlushIdle(bool all) {
-  const size_t limit = all ? idle_.size() : idle_.size() - std::min(idle_.size(), kRunsKeptBack);
-  const auto same = [this](size_t a, size_t b) {
-    return idle_[a].count == idle_[b].count && idle_[a].steps == idle_[b].steps &&
-           idle_[a].noTick == idle_[b].noTick;
-  };
-  std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < limit) {
-    // The shortest group of runs that repeats from here, written once with its count.
-    size_t period = 0;
-    uint64_t repeats = 1;
-    for (size_t p = 2; p <= kMaxGroup && period == 0; ++p) {
-      uint64_t r = 1;
-      while (i + (r + 1) * p <= limit && r < kMaxRepeats) {
-        bool equal = true;
-        for (size_t k = 0; k < p && equal; ++k) equal = same(i + k, i + r * p + k);
-        if (!equal) break;
-        ++r;
-      }
-      if (r >= kMinRepeats) {
-        period = p;
-        repeats = r;
-      }
-    }
-    if (period == 0) {
-      tokens.push_back(RunToken(idle_[i].count, idle_[i].steps, idle_[i].noTick));
-      ++i;
-      continue;
-    }
-    std::string token = std::to_string(repeats) + "*";
-    for (size_t k = 0; k < period; ++k) {
-      const Run& run = idle_[i + k];
-      // Two appends: GCC 12 at -O2 and above sees a false overlap (-Wrestrict) in the
-      // inlined const char* + std::string it would otherwise take.
-      if (k != 0) token += ',';
-      token += RunToken(run.count, run.steps, run.noTick);
-    }
-    tokens.push_back(token);
-    i += static_cast<size_t>(repeats) * period;
+std::string GroupToken(uint64_t repeats, std::span<const IdlePassRun> runs) {
+  std::string token = std::to_string(repeats) + "*";
+  for (size_t k = 0; k < runs.size(); ++k) {
+    // Two appends: GCC 12 at -O2 and above sees a false overlap (-Wrestrict) in the inlined
+    // const char* + std::string it would otherwise take.
+    if (k != 0) token += ',';
+    token += RunToken(runs[k]);
   }
+  return token;
+}
+
+std::vector<std::string> IdleLines(const std::vector<std::string>& tokens) {
+  std::vector<std::string> lines;
   for (size_t t = 0; t < tokens.size(); t += kTokensPerLine) {
     std::string line = "idle";
-    for (size_t k = t; k < std::min(tokens.size(), t + kTokensPerLine); ++k)
+    for (size_t k = t; k < std::min(tokens.size(), t + kTokensPerLine); ++k) {
       line += ' ' + tokens[k];
-    Line(line);
+    }
+    lines.push_back(line);
   }
-  idle_.erase(idle_.begin(), idle_.begin() + static_cast<ptrdiff_t>(i));
-}
-
-// Replay.
-
-ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
-    : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {}
-
-void ReplayDriver::Connect(InputSink& sink) {
-  Driver::Connect(sink);
-  inner_.Connect(closes_);
-}
-
-RecordingCursor::Next ReplayDriver::Settle() {
-  RecordingCursor::Next next = cursor_.Settle();
-  while (next == RecordingCursor::Next::Input) {
-    FeedRecorded(cursor_.TakeInput());
-    next = cursor_.Settle();
-  }
-  return next;
-}
-
-void ReplayDriver::FeedRecorded(const HostInput& input) {
-  if (input.kind == HostInput::Kind::Close) recordedClose_ = true;
-  Feed(input);
-}
-
-void ReplayDriver::Diverge(const char* wanted) {
-  if (ended_) return;
-  ended_ = true;
-  // A window closed from outside the recording (the player, a signal) ends the replay where it
-  // stands: the passes the game makes on its way out follow no recording.
-  if (InputClosed() && !recordedClose_) return;
-  if (const int line = cursor_.Line(); line != 0) {
-    divergence_ =
-        "the run left the recording at line " + std::to_string(line) + ": it asked for " + wanted;
-  }
-  // Out of recording: the window closes.
-  Feed(HostInput{.kind = HostInput::Kind::Close});
-}
-
-uint32_t ReplayDriver::Ticks() {
-  if (ended_) return current_;
-  switch (Settle()) {
-    case RecordingCursor::Next::End:
-      Diverge("a tick count");
-      return current_;
-    case RecordingCursor::Next::Tick:
-      break;
-    default:
-      Diverge("a tick count where it polled the host");
-      return current_;
-  }
-  current_ += cursor_.TakeTick();
-  Wait(current_);
-  return current_;
-}
-
-void ReplayDriver::Poll() {
-  if (ended_) return;
-  switch (Settle()) {
-    case RecordingCursor::Next::End:
-      Diverge("a poll of the host");
-      return;
-    case RecordingCursor::Next::Poll:
-      break;
-    default:
-      Diverge("a poll of the host where it had a tick count");
-      return;
-  }
-  if (cursor_.TakePoll()) {
-    // The input that came with this poll.
-    while (cursor_.InputFollows()) FeedRecorded(cursor_.TakeInput());
-  }
-}
-
-void ReplayDriver::Wait(uint32_t tick) {
-  if (!paced_) return;
-  if (!pacingStarted_) {
-    pacingStarted_ = true;
-    firstRecorded_ = tick;
-    firstReal_ = inner_.Ticks();
-    return;
-  }
-  const uint32_t due = tick - firstRecorded_;
-  // The inner driver's poll waits for its next millisecond and lets the player close the
-  // window, which ends the wait.
-  while (static_cast<uint32_t>(inner_.Ticks() - firstReal_) < due && !InputClosed()) {
-    inner_.PollBriefly();
-  }
+  return lines;
 }
 
 }  // namespace platform
