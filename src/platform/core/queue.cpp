@@ -69,9 +69,10 @@ WPARAM CharacterOf(WPARAM key) {
 }  // namespace
 
 void SetDriver(Driver* newDriver) {
+  if (driver != nullptr && driver != newDriver) driver->Connect(nullptr);
   driver = newDriver;
   if (driver == nullptr) return;
-  driver->Connect(Translator());
+  driver->Connect(&Translator());
   SetInputActive(driver->StartsInForeground());
 }
 Driver* CurrentDriver() { return driver; }
