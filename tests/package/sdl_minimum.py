@@ -2,11 +2,12 @@
 """The package's dependency on SDL, as dpkg-shlibdeps computes it, covers every hint the window
 driver sets.
 
-Usage: sdl_minimum.py NM DRIVER_LIBRARY SDL_LIBRARY SDL_INCLUDE_DIR DRIVER_DIR CONTROL
+Usage: sdl_minimum.py NM DRIVER SDL_LIBRARY SDL_INCLUDE_DIR DRIVER_DIR CONTROL
 
-The window driver (DRIVER_LIBRARY, the only part of the game that calls SDL) links SDL_LIBRARY,
-so dpkg-shlibdeps names in the package's Depends the oldest SDL that has every function it calls,
-from the symbols file of the Debian package that holds SDL_LIBRARY. The hints the driver sets
+DRIVER is the window driver's library (the only part of the game that calls SDL) or the game
+linked with it. It links SDL_LIBRARY, so dpkg-shlibdeps names in the package's Depends the oldest
+SDL that has every function it calls, by the symbols file of the Debian package that holds
+SDL_LIBRARY. The hints the driver sets
 (SDL_HINT_... in DRIVER_DIR's sources) are strings that no linker sees: an older SDL ignores one
 it does not know. Fails when the symbols file does not know a function the driver calls, when a
 hint came in a newer SDL than the computed dependency (its "available since" note in
