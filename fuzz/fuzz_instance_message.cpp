@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/driver.h"
-#include "platform/host/posix/instance_serving.h"
+#include "platform/host/linux/instance_serving.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ package_linux() {
   INSIDE=$(printf '  %s\n' \
     "GCC $("$triplet-gcc" -dumpfullversion) (Debian 12's cross compiler), with Debian's hardening" \
     "flags, against Debian's $debian_arch packages $libraries." \
-    "The game uses the system's own libraries: SDL 2 and Xlib are opened when the window is made.") \
+    "The game uses the system's own libraries: it links SDL 2, Xlib and libpng.") \
   stage_common "$dir" "$system" \
     "SDL 2, libpng 1.6, glibc 2.34 and the C++ library of GCC 11, or newer; on Debian 12" \
     "(and systems of its age, whose package names may differ):" \

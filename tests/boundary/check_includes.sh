@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The boundary to the host, as the includes show it: only the platform's host and window-driver
-# folders may include SDL, libpng, POSIX, Windows or Emscripten headers; the platform's core and
-# everything outside the platform include none of them, and outside the platform only the
-# platform's public headers (wince.h, gx.h, crt.h, bitmap_probe.h,
-# files.h) are included.
+# The boundary to the host, as the includes show it: only the platform's host and driver folders
+# may include SDL, libpng, POSIX, Windows or Emscripten headers; the platform's core and
+# everything outside the platform include none of them. Outside the platform the compiler sees
+# only the platform's public headers (platform/api/), so the one way past it left is a relative
+# include that climbs out of its folder (#include "../platform/core/..."): none may.
 #   check_includes.sh SOURCE-FOLDER     (the project's src/)
 set -uo pipefail
 src=${1:?usage: check_includes.sh SOURCE-FOLDER}
@@ -25,11 +25,10 @@ while IFS= read -r hit; do
 done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' --include='*.c' . | sed 's|^\./||')
 
 while IFS= read -r hit; do
-  echo "outside the platform, only the platform's public headers may be included: $hit"
+  echo "outside the platform, an include climbs out of its folder: $hit"
   status=1
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' \
-  --include='*.cpp' --include='*.h' app display game gfx log |
-  grep -vE '"platform/(wince|gx|crt|bitmap_probe|files)\.h"')
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]*\.\./' \
+  --include='*.cpp' --include='*.h' app display game gfx log)
 
 ((status == 0)) && echo "the boundary holds"
 exit "$status"

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # The platform's core and headless driver stand without SDL, and so does loading pictures: the
 # test programs that exercise them (platform_tests, test_loader) need no SDL library at run time.
-# Nor does the game where its window driver opens SDL and Xlib only when it makes a window: the
-# program needs neither to start.
 #   check_no_sdl.sh PROGRAM...
 set -uo pipefail
 (($# > 0)) || { echo "usage: check_no_sdl.sh PROGRAM..."; exit 2; }

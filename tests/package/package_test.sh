@@ -66,11 +66,11 @@ changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)"
 grep -q "<release version=\"$version\" date=\"$release\">" dist/tanvek.metainfo.xml.in ||
   grep -q '<release version="@PROJECT_VERSION@" date="@TANVEK_RELEASE_DATE@">' dist/tanvek.metainfo.xml.in ||
   fail "the AppStream release is not $version of $release"
-# The game opens SDL 2 and Xlib when it makes its window, so no linker names them: the package
-# must.
+# The game links SDL 2 and Xlib: dpkg-shlibdeps names both, each with the oldest version that
+# has every function the game calls.
 for library in libsdl2-2.0-0 libx11-6; do
-  dpkg-deb -f "$deb" Depends | grep -q "$library" ||
-    fail "the dependencies do not name $library: $(dpkg-deb -f "$deb" Depends)"
+  dpkg-deb -f "$deb" Depends | grep -Eq "(^|, )$library \(>= [0-9.]+\)" ||
+    fail "the dependencies do not name $library with a version: $(dpkg-deb -f "$deb" Depends)"
 done
 
 echo "== the source package as an upload"

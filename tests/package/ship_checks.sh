@@ -3,7 +3,8 @@
 # this file after window_lib.sh, for fail and the work folder).
 
 # The source package as an upload wants it: the newest Standards-Version this lintian knows,
-# the build's direct needs in Build-Depends, the SDL the driver needs in Depends, upstream
+# the build's direct needs in Build-Depends, an SDL computed for Depends that knows the hints the
+# driver sets (sdl_minimum.py on the build folder's game, $REFERENCE), upstream
 # metadata, autopkgtests, no lintian overrides, and the build's headless tests run (its log $1).
 ship_check_upload() {
   local build_log=$1 newest standards
@@ -19,8 +20,9 @@ print(json.load(open(sys.argv[1]))["releases"][0]["version"])' \
     sed -n '/^Build-Depends:/,/^[A-Z]/p' debian/control | grep -qF -- "$need" ||
       fail "Build-Depends does not name $need"
   done
-  python3 tests/package/sdl_minimum.py src/platform/sdl /usr/include/SDL2 debian/control ||
-    fail "Depends does not name the SDL the window driver needs"
+  python3 tests/package/sdl_minimum.py nm "$REFERENCE" "$(pkg-config --variable=libdir sdl2)/libSDL2.so" \
+    "$(pkg-config --variable=includedir sdl2)/SDL2" src/platform/sdl debian/control ||
+    fail "the package's Depends on SDL is not computed, or knows too old an SDL for the driver"
   [[ -f debian/upstream/metadata ]] || fail "no debian/upstream/metadata"
   grep -qE '^(Repository|Bug-Database|Contact):' debian/upstream/metadata ||
     fail "debian/upstream/metadata names no repository, bug database or contact"

@@ -13,8 +13,6 @@ using platform_test::BuildDir;
 using platform_test::Child;
 using platform_test::TempDir;
 
-#ifdef TANVEK_HAVE_MAIN_PROBE
-
 std::string MainProbe() { return (BuildDir() / "main_probe").string(); }
 
 TEST(Main, HelpAndBadOptions) {
@@ -167,11 +165,5 @@ TEST(Main, WindowedRunWithoutADisplaySuggestsHeadless) {
   EXPECT_NE(run.Stderr().find("--headless"), std::string::npos) << run.Stderr();
   EXPECT_EQ(run.Stdout(), "");
 }
-
-#else
-
-TEST(Main, NeedsTheSdlDriver) { GTEST_SKIP() << "main_probe is built once the SDL driver exists"; }
-
-#endif
 
 }  // namespace

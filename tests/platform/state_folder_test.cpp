@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/host/posix/log_folder.h"
+#include "platform/host/linux/log_folder.h"
 #include "platform/log_place.h"
 #include "sandbox.h"
 #include "test_support.h"

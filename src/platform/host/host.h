@@ -1,6 +1,7 @@
 // What the platform core needs of the operating system and of the libraries it stands on: the
-// core itself is standard C++ only. One implementation per host (host/posix/ for Linux and
-// other POSIX systems) or per library (the file is named after the library it uses).
+// core itself is standard C++ only. One implementation per host (host/linux/ for Linux, with
+// the parts that are plain POSIX, which the browser build shares, in host/posix/; host/win32/;
+// host/web/) or per library (the file is named after the library it uses).
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ std::FILE* OpenRegularFileToRead(const std::string& path, int64_t& size, DWORD& 
 bool WritePng(std::FILE* stream, const std::string& name, const uint8_t* rgb, int width, int height,
               std::string& error);
 
-// Single instance across the processes of one user (host/posix/instance.cpp): the class and
+// Single instance across the processes of one user (host/linux/instance.cpp): the class and
 // title of a top-level window are claimed when it is created; another process that holds them
 // can be found and asked to raise its window.
 enum class Claim {

@@ -29,7 +29,6 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
-#include "platform/sdl/sdl_library.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/sdl/window_system.h"
 
@@ -857,7 +856,6 @@ void SetHelicopterIcon(SDL_Window* window) {
 }  // namespace
 
 std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string& error) {
-  if (!sdl::LoadLibraries(error)) return nullptr;
   // The close signals are ours to catch (SDL would turn only SIGINT and SIGTERM into SDL_QUIT,
   // which cannot tell them from the close button).
   auto signals = std::make_unique<CloseSignals>();

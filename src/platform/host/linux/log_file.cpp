@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/host/posix/log_folder.h"
+#include "platform/host/linux/log_folder.h"
 
 namespace platform {
 

@@ -47,7 +47,7 @@
 
 #include "platform/driver.h"
 #include "platform/host/host.h"
-#include "platform/host/posix/instance_serving.h"
+#include "platform/host/linux/instance_serving.h"
 #include "platform/host/posix/own_folder.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 // player's called log.txt.
 #include <string>
 
-#include "platform/host/posix/log_folder.h"
+#include "platform/host/linux/log_folder.h"
 #include "platform/log_place.h"
 #include "platform/state_folder.h"
 
