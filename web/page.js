@@ -75,7 +75,8 @@
     canvas.style.top = Math.floor((height - HEIGHT * scale) / 2) + 'px';
     canvas.setAttribute('data-scale', String(scale));
     // The full-screen button sits in the top right corner: in the letterbox where there is room
-    // for it, over the picture's corner (and fainter) where there is none.
+    // for it, over the picture's corner where there is none (page.css hides it there while the
+    // game runs).
     var right = (width - Math.floor((width - WIDTH * scale) / 2) - WIDTH * scale) / ratio;
     var top = Math.floor((height - HEIGHT * scale) / 2) / ratio;
     var room = BUTTON + 2 * MARGIN;
