@@ -595,6 +595,23 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     await nextFrames(page, 10);
     assert.equal(await page.evaluate(() => document.body.getAttribute('data-state')), 'running',
                  'the key did not end the game');
+
+    // And a game pad's button (a pad the page is told of: headless Chromium has none).
+    await setVisibility('hidden');
+    await setVisibility('visible');
+    await waitState(page, 'held');
+    const padButton = (pressed) => page.evaluate((down) => {
+      const pad = {buttons: [{pressed: false}, {pressed: down}]};
+      Object.defineProperty(navigator, 'getGamepads',
+                            {value: () => [null, pad], configurable: true});
+    }, pressed);
+    await padButton(false);
+    await nextFrames(page, 10);
+    assert.equal(await page.evaluate(() => document.body.getAttribute('data-state')), 'held',
+                 'a pad with no button down does not go on');
+    await padButton(true);
+    await waitState(page, 'running');
+    await padButton(false);
   });
 
   await t.test('a touch works as the mouse: "New Game", hold to climb, release', async () => {

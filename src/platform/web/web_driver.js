@@ -77,6 +77,23 @@ mergeInto(LibraryManager.library, {
       TanvekWeb.updateActivation();
     },
 
+    // A game pad's button pressed goes on as well (the game takes no game pad, so nothing of it
+    // reaches the game); looked at once per animation frame while the game waits.
+    lookAtPads: function() {
+      if (!TanvekWeb.held || typeof navigator === 'undefined' || !navigator.getGamepads) return;
+      var pads = navigator.getGamepads() || [];
+      for (var i = 0; i < pads.length; i++) {
+        var pad = pads[i];
+        if (!pad || !pad.buttons) continue;
+        for (var j = 0; j < pad.buttons.length; j++) {
+          if (pad.buttons[j] && pad.buttons[j].pressed) {
+            TanvekWeb.hold(false);
+            return;
+          }
+        }
+      }
+    },
+
     // The virtual-key code of a key event: browsers give the platform's own codes for the
     // keys of a keyboard in keyCode; numbers outside 1 to 254 (none, or a key the platform has
     // no code for) become 0xFF, "no key".
@@ -189,7 +206,8 @@ mergeInto(LibraryManager.library, {
         TanvekWeb.seen = TanvekWeb.seen || visible;
         // Departure: the device's game went on the moment it was in front again; a page comes
         // back from another tab or a locked phone with the player's hand elsewhere, so it waits
-        // for a tap, a click or a key ("Tap to go on"). A blur of a visible page does not.
+        // for a tap, a click, a key or a game pad's button ("Tap to go on"). A blur of a visible
+        // page does not.
         if (back) {
           TanvekWeb.hold(true);
         } else {
@@ -234,10 +252,11 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  tanvek_web_wait_frame__deps: ['$Asyncify'],
+  tanvek_web_wait_frame__deps: ['$Asyncify', '$TanvekWeb'],
   tanvek_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       requestAnimationFrame(function() {
+        TanvekWeb.lookAtPads();
         try {
           wakeUp();
         } catch (e) {
