@@ -142,8 +142,9 @@ for package in zlib libpng1.6; do
 done
 mv -f "$deps/versions.new" "$deps/versions.txt" 2>/dev/null || true
 
+# For size (-Os): the page's weight counts more than speed the game does not need (docs/page.md).
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
-  -DTANVEK_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DTANVEK_TESTS=OFF -DTANVEK_BENCH=OFF \
+  -DTANVEK_WEB_DEPS="$prefix" -DCMAKE_BUILD_TYPE=MinSizeRel -DTANVEK_TESTS=OFF -DTANVEK_BENCH=OFF \
   -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 

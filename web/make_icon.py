@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Draws the page's icon from the game's helicopter picture.
+"""Draws the page's icons from the game's helicopter picture.
 
-    make_icon.py HELI_BMP ICON_PNG
+    make_icon.py HELI_BMP ICON_PNG [SIDE [maskable]]
 
 The picture is stored as the native portrait screen holds it; the icon shows it as the player
-sees it (turned a quarter turn counterclockwise), on a transparent square, each pixel doubled.
-The picture's colour key, magenta, is transparent. Standard library only.
+sees it (turned a quarter turn counterclockwise), centred on a square of SIDE pixels (by default
+twice the picture's longer side), each pixel a square of whole pixels, as large as fits in nine
+tenths of the side. The picture's colour key, magenta, is transparent. A maskable icon is drawn
+on an opaque black square with the whole helicopter inside the central circle of four fifths of
+the side, which every mask shape keeps. Standard library only.
 """
+import math
 import struct
 import sys
 import zlib
 
-SCALE = 2
 KEY = (255, 0, 255)
+BACKGROUND = [0, 0, 0, 255]
 
 
 def read_bmp(path):
@@ -46,26 +50,43 @@ def png(width, height, rgba_rows):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    if len(args) not in (2, 3, 4) or (len(args) == 4 and args[3] != "maskable"):
         raise SystemExit(__doc__)
-    width, height, rows = read_bmp(sys.argv[1])
+    maskable = len(args) == 4
+    width, height, rows = read_bmp(args[0])
     # Landscape (X, Y) shows native (width - 1 - Y, X): the picture turns to height x width.
     view_width, view_height = height, width
-    side = max(view_width, view_height) * SCALE
-    left = (side - view_width * SCALE) // 2
-    top = (side - view_height * SCALE) // 2
-    out = [[0] * (side * 4) for _ in range(side)]
+    if len(args) >= 3:
+        try:
+            side = int(args[2])
+        except ValueError:
+            raise SystemExit(f"make_icon.py: the side must be a number of pixels, not {args[2]}")
+        if maskable:
+            # The picture's diagonal within the safe circle.
+            room = side * 0.8 / math.hypot(view_width, view_height)
+        else:
+            room = side * 0.9 / max(view_width, view_height)
+        scale = int(room)
+        if scale < 1:
+            raise SystemExit(f"make_icon.py: a side of {side} pixels cannot hold the picture")
+    else:
+        scale = 2
+        side = max(view_width, view_height) * scale
+    left = (side - view_width * scale) // 2
+    top = (side - view_height * scale) // 2
+    out = [(BACKGROUND * side if maskable else [0] * (side * 4)) for _ in range(side)]
     for y in range(view_height):
         for x in range(view_width):
             colour = rows[x][width - 1 - y]
             if colour == KEY:
                 continue
-            for dy in range(SCALE):
-                row = out[top + y * SCALE + dy]
-                for dx in range(SCALE):
-                    i = (left + x * SCALE + dx) * 4
+            for dy in range(scale):
+                row = out[top + y * scale + dy]
+                for dx in range(scale):
+                    i = (left + x * scale + dx) * 4
                     row[i:i + 4] = [colour[0], colour[1], colour[2], 255]
-    with open(sys.argv[2], "wb") as f:
+    with open(args[1], "wb") as f:
         f.write(png(side, side, out))
 
 

@@ -1,7 +1,9 @@
-// The page around the game: loads the runtime and the four pictures, starts the game (a fresh
-// instance of the module each time, as a fresh process on the desktop), scales its picture to
-// the window, and says what is going on: loading, paused, ended (with "Play again"), or why it
-// cannot run. The game's log goes to the browser's console.
+// The page around the game: loads the runtime and the four pictures (showing how far), starts
+// the game (a fresh instance of the module each time, as a fresh process on the desktop), scales
+// its picture to the window, and says what is going on: loading, paused, waiting for a tap after
+// the page was hidden, ended (with "Play again"), or why it cannot run. It offers full screen,
+// and once loaded hands its files to the service worker (sw.js), which keeps them for offline
+// play. The game's log goes to the browser's console.
 (function() {
   'use strict';
 
@@ -18,6 +20,12 @@
   var canvas = document.getElementById('screen');
   var message = document.getElementById('message');
   var again = document.getElementById('again');
+  var progress = document.getElementById('progress');
+  var full = document.getElementById('full');
+  var turn = document.getElementById('turn');
+  // Room for the full-screen button in a corner, CSS pixels: its size and its margin.
+  var BUTTON = 44;
+  var MARGIN = 6;
 
   // ?record: the game is recorded (--record), and the recording offered for saving at the end,
   // to be replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept
@@ -35,6 +43,7 @@
     firstFrameMs: null,  // from the start of the page's loading to the first frame shown
     games: 0,
     status: null,  // the driver's last report
+    held: false,  // back from hidden, the game waits for a tap (web_driver.js)
   };
   window.tanvekPage = figures;
 
@@ -65,6 +74,15 @@
     canvas.style.left = Math.floor((width - WIDTH * scale) / 2) + 'px';
     canvas.style.top = Math.floor((height - HEIGHT * scale) / 2) + 'px';
     canvas.setAttribute('data-scale', String(scale));
+    // The full-screen button sits in the top right corner: in the letterbox where there is room
+    // for it, over the picture's corner where there is none (page.css hides it there while the
+    // game runs).
+    var right = (width - Math.floor((width - WIDTH * scale) / 2) - WIDTH * scale) / ratio;
+    var top = Math.floor((height - HEIGHT * scale) / 2) / ratio;
+    var room = BUTTON + 2 * MARGIN;
+    full.classList.toggle('over', right < room && top < room);
+    // The hint to turn the phone, under the picture (page.css shows it in portrait only).
+    turn.style.top = (top + HEIGHT * scale / ratio) + 'px';
   }
   // A change of the ratio (the browser's zoom, another screen) is a resize too, but not always
   // announced as one.
@@ -78,6 +96,7 @@
     query.addEventListener('change', changed);
   }
   window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
   layout();
   if (window.matchMedia) watchRatio();
 
@@ -93,15 +112,77 @@
     });
   }
 
+  // The progress bar: bytes downloaded of the total of the files, once every file's size is
+  // known from its headers (before that, and where a server sends a file compressed or without
+  // its length, the bar only says that something is going on).
+  var downloads = [];
+  var DOWNLOADS = 1 + PICTURES.length;
+  function showProgress() {
+    var loaded = 0;
+    var total = 0;
+    downloads.forEach(function(download) {
+      loaded += download.loaded;
+      total += download.total || 0;
+      if (!download.total) total = NaN;
+    });
+    if (downloads.length < DOWNLOADS) {
+      progress.value = 0;
+    } else if (total > 0) {
+      progress.value = Math.min(1, loaded / total);
+    } else {
+      progress.removeAttribute('value');
+    }
+  }
+
+  // The bytes of a file, counted into the progress bar as they come.
   function fetchBytes(name, what) {
+    var broke = function() {
+      return new Error(what + ' ' + name + ' could not be loaded (no answer from the server).');
+    };
     return fetch(name).then(function(response) {
       if (!response.ok) {
         throw new Error(what + ' ' + name + ' could not be loaded (HTTP ' + response.status +
                         ' ' + response.statusText + ').');
       }
-      return response.arrayBuffer();
+      var length = Number(response.headers.get('Content-Length'));
+      var encoding = response.headers.get('Content-Encoding');
+      var download = {
+        total: length > 0 && (!encoding || encoding == 'identity') ? length : null,
+        loaded: 0,
+      };
+      downloads.push(download);
+      showProgress();
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function(bytes) {
+          download.loaded = bytes.byteLength;
+          showProgress();
+          return bytes;
+        });
+      }
+      var reader = response.body.getReader();
+      var chunks = [];
+      var read = function() {
+        return reader.read().then(function(part) {
+          if (part.done) {
+            var bytes = new Uint8Array(download.loaded);
+            var at = 0;
+            chunks.forEach(function(chunk) {
+              bytes.set(chunk, at);
+              at += chunk.length;
+            });
+            return bytes.buffer;
+          }
+          chunks.push(part.value);
+          download.loaded += part.value.length;
+          showProgress();
+          return read();
+        }, function() {
+          throw broke();
+        });
+      };
+      return read();
     }, function() {
-      throw new Error(what + ' ' + name + ' could not be loaded (no answer from the server).');
+      throw broke();
     });
   }
 
@@ -154,6 +235,19 @@
     });
     document.getElementById('save').hidden = true;
     again.hidden = true;
+    figures.held = false;
+    // Ready, but not in front (a page opened behind others): paused, until it is.
+    var showRunning = function() {
+      var status = figures.status;
+      if (!status || ended) return;
+      if (figures.held) {
+        setState('held');
+      } else if (shown || !status.active) {
+        setState(status.active ? 'running' : 'paused');
+      }
+    };
+    var ended = false;
+    figures.status = null;
     if (body.getAttribute('data-state') != 'loading') setState('loading', 'Starting…');
     window.createTanvek({
       canvas: canvas,
@@ -190,10 +284,14 @@
           shown = true;
           if (figures.firstFrameMs === null) figures.firstFrameMs = performance.now();
         }
-        // Ready, but not in front (a page opened behind others): paused, until it is.
-        if (shown || !status.active) setState(status.active ? 'running' : 'paused');
+        showRunning();
+      },
+      onTanvekHeld: function(held) {
+        figures.held = held;
+        showRunning();
       },
       onExit: function() {
+        ended = true;
         flushLog();
         if (instance) collect(instance);
         if (!shown) {
@@ -205,6 +303,7 @@
         again.focus();
       },
       onAbort: function(what) {
+        ended = true;
         flushLog();
         fail('The game stopped with an error: ' + what);
       },
@@ -217,6 +316,62 @@
     again.hidden = true;
     start();
   });
+
+  // Full screen: the whole page, so that its notices stay in sight; on a phone also turned to
+  // landscape, where the browser lets a page do so (most only in full screen).
+  var ignore = function() {};
+  if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {
+    full.hidden = false;
+    full.addEventListener('click', function() {
+      full.blur();
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(ignore);
+        return;
+      }
+      document.documentElement.requestFullscreen({navigationUI: 'hide'}).then(function() {
+        if (screen.orientation && screen.orientation.lock) {
+          return screen.orientation.lock('landscape').catch(ignore);
+        }
+      }).catch(ignore);
+    });
+    document.addEventListener('fullscreenchange', function() {
+      var on = !!document.fullscreenElement;
+      full.setAttribute('aria-label', on ? 'Leave full screen' : 'Full screen');
+      full.classList.toggle('on', on);
+    });
+  }
+
+  // Offline play: once the page has its files, the service worker is registered, which keeps a
+  // copy of this build's files. A new build's worker, once it has all of its files, takes over
+  // from a page that has all of its own (it runs the game from memory), so the next visit is the
+  // new build's. A page still loading when that happens would have files of both: it starts
+  // over, all from the new build.
+  var loading = true;
+  var workers = window.isSecureContext && navigator.serviceWorker;
+  if (workers) {
+    var controlled = !!workers.controller;
+    workers.addEventListener('controllerchange', function() {
+      if (loading && controlled) window.location.reload();
+    });
+  }
+  function keepOffline() {
+    if (!workers) return;
+    workers.register('sw.js').then(function(registration) {
+      var takeOver = function(worker) {
+        if (worker && workers.controller) worker.postMessage('take over');
+      };
+      takeOver(registration.waiting);
+      registration.addEventListener('updatefound', function() {
+        var worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', function() {
+          if (worker.state == 'installed') takeOver(worker);
+        });
+      });
+    }, function(error) {
+      console.warn('The page cannot be kept for offline play: ' + error.message);
+    });
+  }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail('This browser cannot run WebAssembly, which the game needs. A current Chrome, ' +
@@ -240,7 +395,10 @@
   });
   Promise.all(loads).then(function() {
     pictures = loaded;
+    loading = false;
+    progress.value = 1;
     start();
+    keepOffline();
   }, function(error) {
     fail(error.message);
   });

@@ -3,6 +3,7 @@
 //   node serve.js FOLDER [PORT]     (PORT 0, the default, takes any free one)
 'use strict';
 
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -15,6 +16,7 @@ const TYPES = {
   '.png': 'image/png',
   '.bmp': 'image/bmp',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Resolves with the listening server; its address is server.address().
@@ -44,10 +46,19 @@ function serve(folder, port = 0) {
         response.end('not found\n');
         return;
       }
+      // Every answer is checked again (no-cache), by its content's hash, so that a browser
+      // that has the file gets "not modified" and not the file again.
+      const tag = '"' + crypto.createHash('sha256').update(data).digest('base64url').slice(0, 22) +
+                  '"';
+      if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, {'ETag': tag, 'Cache-Control': 'no-cache'}).end();
+        return;
+      }
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': data.length,
         'Cache-Control': 'no-cache',
+        'ETag': tag,
       });
       response.end(request.method === 'HEAD' ? undefined : data);
     });

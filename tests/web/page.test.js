@@ -1,8 +1,11 @@
 // The page in a real Chromium (the system's, driven by playwright-core): it loads from a local
 // server, shows the menu as the player must see it, takes the mouse and touch as the stylus,
-// keeps the game's pace, pauses when it loses the focus or is hidden, ends with an offer to
-// play again, says why it cannot run, and leaves the console clean. Prints the figures: page
-// load to first frame, steps per second and CPU over 10 s of play, the size of the page.
+// keeps the game's pace, pauses when it loses the focus or is hidden (and, back from hidden,
+// waits for a tap that the game does not get), ends with an offer to play again, says why it
+// cannot run, and leaves the console clean; shows its progress on a slow network, goes full
+// screen, hints to turn a portrait phone, installs, plays offline and takes a new build whole.
+// Prints the figures: page load to first frame, offline reload, steps per second and CPU over
+// 10 s of play, the size of the page (plain, gzip, brotli).
 //   TANVEK_SITE=build-web/site TANVEK_NODE_RUNNER=build-web/tanvek-node.js node --test page.test.js
 // TANVEK_CHROMIUM names the browser (default: /usr/lib/chromium/chromium, else chromium on
 // PATH; Debian's /usr/bin/chromium is a wrapper script that playwright cannot drive).
@@ -20,6 +23,7 @@ const {chromium} = require('playwright-core');
 
 const {decodePng} = require('./png.js');
 const {serve} = require(path.join(__dirname, '..', '..', 'web', 'serve.js'));
+const {makeServiceWorker} = require(path.join(__dirname, '..', '..', 'web', 'make_sw.js'));
 
 const SITE = process.env.TANVEK_SITE;
 const RUNNER = process.env.TANVEK_NODE_RUNNER;
@@ -340,7 +344,7 @@ async function fly(page, ms) {
   return {crashed, ms: Date.now() - started};
 }
 
-test('the page in Chromium', {timeout: 240000}, async (t) => {
+test('the page in Chromium', {timeout: 420000}, async (t) => {
   assert.ok(SITE && RUNNER, 'TANVEK_SITE and TANVEK_NODE_RUNNER must be set');
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tanvek-page-'));
   const reference = referenceMenu(scratch);
@@ -534,6 +538,7 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
               'the clock went on');
     await page.bringToFront();
     await other.close();
+    // Only a page that was hidden waits for a tap: this one goes on at once.
     await waitState(page, 'running');
     // The game goes on: the flight scrolls on or, when it had crashed before the pause (the
     // helicopter left alone reaches the floor in half a second), the crash plays out to the
@@ -561,8 +566,52 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     await nextFrames(page, 20);
     still = await page.evaluate(() => window.tanvekProbe.unwatch());
     assert.equal(still.steps, 0, 'no step while hidden');
+
+    // Shown again, the game waits for the player: the picture stays as it is until a tap, and
+    // that tap, held down, is not the stylus (the helicopter sinks rather than climbs).
     await setVisibility('visible');
+    await waitState(page, 'held');
+    assert.equal(await page.textContent('#held'), 'Tap to go on');
+    assert.ok(await page.isVisible('#held'), 'the player is told to tap');
+    await page.evaluate(() => window.tanvekProbe.watch());
+    await nextFrames(page, 30);
+    still = await page.evaluate(() => window.tanvekProbe.unwatch());
+    assert.equal(still.steps, 0, 'no step until the tap');
+    const flying = await page.evaluate(() => window.tanvekProbe.look());
+    assert.ok(!flying.menu && flying.heliBottom >= 0, 'a flight waits for the tap');
+    await page.mouse.move(press.x, press.y);
+    await page.mouse.down();
     await waitState(page, 'running');
+    const tapped = await sunkFromHighest(page);
+    await page.mouse.up();
+    assert.ok(!tapped.menu, 'the helicopter sank with the tap held: the tap was not the stylus');
+
+    // A key goes on as well, and is not the game's: a key would end it.
+    await setVisibility('hidden');
+    await setVisibility('visible');
+    await waitState(page, 'held');
+    await page.keyboard.press('KeyA');
+    await waitState(page, 'running');
+    await nextFrames(page, 10);
+    assert.equal(await page.evaluate(() => document.body.getAttribute('data-state')), 'running',
+                 'the key did not end the game');
+
+    // And a game pad's button (a pad the page is told of: headless Chromium has none).
+    await setVisibility('hidden');
+    await setVisibility('visible');
+    await waitState(page, 'held');
+    const padButton = (pressed) => page.evaluate((down) => {
+      const pad = {buttons: [{pressed: false}, {pressed: down}]};
+      Object.defineProperty(navigator, 'getGamepads',
+                            {value: () => [null, pad], configurable: true});
+    }, pressed);
+    await padButton(false);
+    await nextFrames(page, 10);
+    assert.equal(await page.evaluate(() => document.body.getAttribute('data-state')), 'held',
+                 'a pad with no button down does not go on');
+    await padButton(true);
+    await waitState(page, 'running');
+    await padButton(false);
   });
 
   await t.test('a touch works as the mouse: "New Game", hold to climb, release', async () => {
@@ -597,6 +646,8 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     await waitState(page, 'ended');
     assert.match(await page.textContent('#message'), /ended/);
     assert.ok(await page.isVisible('#again'), '"Play again" is offered');
+    const target = await page.locator('#again').boundingBox();
+    assert.ok(target.height >= 44, '"Play again" is a finger high: ' + target.height);
     const picture = await pictureOnScreen(page, box);
     const centre = picture.shot.pixel(picture.left + 10 * 3, picture.top + 120 * 3);
     assert.ok(centre[0] + centre[1] + centre[2] > 0, 'the last picture stays, not a black canvas');
@@ -684,22 +735,251 @@ test('the page in Chromium', {timeout: 240000}, async (t) => {
     await waitState(old, 'failed');
     assert.match(await old.textContent('#message'), /cannot run WebAssembly/);
     await old.close();
+
+    // The page's own script missing, or not runnable: not "Loading..." for ever.
+    for (const body of [null, 'this is not JavaScript(']) {
+      const scriptless = await browser.newPage();
+      await scriptless.route('**/page.js', (route) => route.fulfill(
+          body === null ? {status: 404, body: 'gone'} :
+                          {status: 200, contentType: 'text/javascript', body}));
+      scriptless.on('pageerror', () => {});
+      await scriptless.goto(url);
+      await waitState(scriptless, 'failed');
+      assert.match(await scriptless.textContent('#message'), /page\.js, could not be loaded/);
+      await scriptless.close();
+    }
+    const noScript = await browser.newContext({javaScriptEnabled: false});
+    const plain = await noScript.newPage();
+    await plain.goto(url);
+    assert.match(await plain.textContent('noscript'), /needs JavaScript/);
+    await noScript.close();
   });
 
-  // The figures.
+  await t.test('a slow network: the progress bar advances before the menu shows', async () => {
+    const slow = await browser.newContext({viewport: {width: 1100, height: 800},
+                                           serviceWorkers: 'block'});
+    const other = await slow.newPage();
+    // The bar's value at every animation frame while the page loads.
+    await other.addInitScript(() => {
+      window.progressSeen = [];
+      const look = () => {
+        const bar = document.getElementById('progress');
+        const state = document.body && document.body.getAttribute('data-state');
+        if (bar && state === 'loading') {
+          window.progressSeen.push(bar.hasAttribute('value') ? bar.value : null);
+        }
+        if (state !== 'running') requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    const session = await slow.newCDPSession(other);
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions', {
+      offline: false,
+      latency: 20,
+      downloadThroughput: 400 * 1024,
+      uploadThroughput: 400 * 1024,
+    });
+    await other.goto(url);
+    await waitState(other, 'running');
+    const seen = await other.evaluate(() => window.progressSeen);
+    await slow.close();
+    const between = seen.filter((value) => value !== null && value > 0 && value < 1);
+    assert.ok(new Set(between).size >= 3, 'the bar moved on while loading: ' +
+              JSON.stringify(seen.slice(0, 50)));
+    for (let i = 1; i < seen.length; i++) {
+      assert.ok(seen[i] >= seen[i - 1], 'the bar never goes back: ' + seen.slice(i - 1, i + 1));
+    }
+  });
+
+  await t.test('full screen: the button, the largest whole scale; the portrait hint', async () => {
+    const windowed = await browser.newContext({viewport: null});
+    const other = await windowed.newPage();
+    const session = await windowed.newCDPSession(other);
+    const {windowId} = await session.send('Browser.getWindowForTarget');
+    await session.send('Browser.setWindowBounds',
+                       {windowId, bounds: {windowState: 'normal', width: 600, height: 450}});
+    await other.goto(url);
+    await waitState(other, 'running');
+    let box = await canvasBox(other);
+    assert.equal(box.scale, 1, 'a small window: ' + JSON.stringify(box));
+    const button = await other.locator('#full').boundingBox();
+    assert.ok(button && button.height >= 44 && button.width >= 44, 'a finger can hit it');
+    assert.ok(button.x >= box.left + box.width || button.y + button.height <= box.top,
+              'the button is beside the picture, not over it');
+    await other.click('#full');
+    await other.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    // Headless Chromium leaves its window as it was: it is made full screen as a browser with
+    // a screen would make it.
+    await session.send('Browser.setWindowBounds', {windowId, bounds: {windowState: 'fullscreen'}});
+    await other.waitForFunction(() => window.innerWidth === screen.width);
+    await nextFrames(other, 2);
+    box = await canvasBox(other);
+    const expected = Math.floor(Math.min(box.innerWidth / WIDTH, box.innerHeight / HEIGHT));
+    assert.ok(expected > 1, 'the screen is larger than the window: ' + JSON.stringify(box));
+    assert.equal(box.scale, expected, 'the largest whole scale on the full screen');
+    assert.equal(box.left, (box.innerWidth - WIDTH * expected) / 2, 'centred');
+    await other.click('#full');
+    await other.waitForFunction(() => document.fullscreenElement === null);
+    await windowed.close();
+
+    const hint = async (width, height) => {
+      const phone = await browser.newContext({viewport: {width, height}, hasTouch: true,
+                                              isMobile: true, deviceScaleFactor: 3});
+      const tab = await phone.newPage();
+      await tab.goto(url);
+      await waitState(tab, 'running');
+      const shown = await tab.isVisible('#turn');
+      const place = await tab.locator('#turn').boundingBox();
+      const picture = await canvasBox(tab);
+      await phone.close();
+      return {shown, place, picture};
+    };
+    const portrait = await hint(390, 844);
+    assert.ok(portrait.shown, 'the hint shows on a portrait phone');
+    assert.ok(portrait.place.y >= portrait.picture.top + portrait.picture.height,
+              'the hint is under the picture, not over it');
+    assert.ok(portrait.place.y + portrait.place.height <= 844, 'the hint is on the screen');
+    const landscape = await hint(844, 390);
+    assert.ok(!landscape.shown, 'no hint on a landscape phone');
+  });
+
+  let offlineReloadMs = null;
+  await t.test('installable, plays offline, and a new build replaces the old whole', async () => {
+    // The page in a folder of its own under a sub-path, to be rebuilt.
+    const root = path.join(scratch, 'www');
+    const folder = path.join(root, 'games', 'tanvek');
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of fs.readdirSync(SITE)) {
+      fs.copyFileSync(path.join(SITE, name), path.join(folder, name));
+    }
+    const host = await serve(root);
+    const app = await browser.newContext({viewport: {width: 1100, height: 800}});
+    try {
+      const base = `http://127.0.0.1:${host.address().port}/games/tanvek/`;
+      const other = await app.newPage();
+      const faults = [];
+      other.on('pageerror', (error) => faults.push(error.message));
+      other.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warning') faults.push(message.text());
+      });
+      await other.goto(base);
+      await waitState(other, 'running');
+      await other.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                  {timeout: 30000});
+
+      // The manifest, its icons, and what Chromium says of installing the page.
+      const manifestUrl = await other.evaluate(
+          () => document.querySelector('link[rel="manifest"]').href);
+      const manifest = JSON.parse(await other.evaluate(
+          (address) => fetch(address).then((response) => response.text()), manifestUrl));
+      assert.equal(manifest.name, 'Tanvek');
+      assert.ok(['fullscreen', 'standalone'].includes(manifest.display), manifest.display);
+      assert.equal(manifest.orientation, 'landscape');
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+      assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+      for (const icon of manifest.icons) {
+        const [w, h] = icon.sizes.split('x').map(Number);
+        const png = decodePng(fs.readFileSync(path.join(folder, icon.src)));
+        assert.deepEqual([png.width, png.height], [w, h], icon.src);
+      }
+      const sizes = manifest.icons.map((icon) => icon.sizes);
+      assert.ok(sizes.includes('192x192') && sizes.includes('512x512'), sizes.join(' '));
+      const maskable = manifest.icons.find((icon) => /maskable/.test(icon.purpose || ''));
+      assert.ok(maskable, 'a maskable icon');
+      const masked = decodePng(fs.readFileSync(path.join(folder, maskable.src)));
+      assert.equal(masked.alpha(0, 0), 255, 'the maskable icon is opaque to its corners');
+      const session = await app.newCDPSession(other);
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      // (A test's browser context is a private one, in which nothing is installed.)
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+
+      // No network: the page starts from the worker's cache and plays.
+      const buildOf = () => /const BUILD = '([0-9a-f]+)'/.exec(
+          fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1];
+      const firstBuild = buildOf();
+      const cacheNames = () => other.evaluate(() => caches.keys());
+      assert.deepEqual(await cacheNames(), [`tanvek ${base} ${firstBuild}`]);
+      await app.setOffline(true);
+      const reloadStarted = Date.now();
+      await other.reload();
+      await waitState(other, 'running');
+      offlineReloadMs = Date.now() - reloadStarted;
+      await other.evaluate(installProbe, colours);
+      assert.ok(await other.evaluate(() => window.tanvekProbe.look().menu), 'the menu, offline');
+      const box = await canvasBox(other);
+      const start = pagePoint(box, NEW_GAME);
+      await other.evaluate(() => window.tanvekProbe.watch());
+      await other.mouse.click(start.x, start.y);
+      await other.waitForFunction(() => window.tanvekProbe.watching.steps >= 20);
+      await other.evaluate(() => window.tanvekProbe.unwatch());
+      await app.setOffline(false);
+
+      // A new build: one file changed, and the worker written again. The visit after the one
+      // that finds it has the new files, all of them, from the new cache alone (offline).
+      fs.appendFileSync(path.join(folder, 'page.css'), '\n/* the next build */\n');
+      makeServiceWorker(folder);
+      const secondBuild = buildOf();
+      assert.notEqual(secondBuild, firstBuild, 'the build\'s name follows its files');
+      await other.reload();
+      await waitState(other, 'running');
+      // The browser looks for a new worker after the page has loaded; it fetches the new
+      // build, takes over, and removes the old build's cache.
+      const wanted = [`tanvek ${base} ${secondBuild}`];
+      const waitStarted = Date.now();
+      let kept = await cacheNames();
+      while (JSON.stringify(kept) !== JSON.stringify(wanted)) {
+        assert.ok(Date.now() - waitStarted < 30000, 'the new build\'s cache alone: ' + kept);
+        await nextFrames(other, 10);
+        kept = await cacheNames();
+      }
+      await app.setOffline(true);
+      await other.reload();
+      await waitState(other, 'running');
+      // (sw.js is the worker's own script, which the browser fetches past any worker.)
+      const names = fs.readdirSync(folder).filter((name) => name !== 'sw.js').sort();
+      const served = await other.evaluate((list) => Promise.all(list.map(
+          (name) => fetch(name).then((response) => response.arrayBuffer()).then(
+              (bytes) => Array.from(new Uint8Array(bytes))))), names);
+      names.forEach((name, i) => {
+        const disk = fs.readFileSync(path.join(folder, name));
+        assert.ok(Buffer.from(served[i]).equals(disk), `${name} is the new build's (${
+                  served[i].length} bytes served, ${disk.length} built)`);
+      });
+      await app.setOffline(false);
+      assert.deepEqual(faults, []);
+    } finally {
+      await app.close();
+      host.close();
+    }
+  });
+
+  // The figures: the page's weight as served plain, and as a server that compresses sends it.
   const sizes = [];
   let plain = 0;
-  let packed = 0;
+  let gzipped = 0;
+  let brotli = 0;
   for (const name of fs.readdirSync(SITE).sort()) {
     const data = fs.readFileSync(path.join(SITE, name));
     const gzip = zlib.gzipSync(data, {level: 9}).length;
-    sizes.push(`${name} ${data.length} (${gzip} gzip)`);
+    const br = zlib.brotliCompressSync(data, {
+      params: {
+        [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length,
+      },
+    }).length;
+    sizes.push(`${name} ${data.length} (${gzip} gzip, ${br} brotli)`);
     plain += data.length;
-    packed += gzip;
+    gzipped += gzip;
+    brotli += br;
   }
-  console.log(`page files: ${plain} bytes, ${packed} gzip: ${sizes.join(', ')}`);
+  console.log(`page files: ${plain} bytes, ${gzipped} gzip, ${brotli} brotli: ` +
+              sizes.join(', '));
   console.log(`page load to first frame: ${firstFrameMs.toFixed(0)} ms by the page's clock ` +
               `(${loadMs} ms from navigation to the first frame reported)`);
+  if (offlineReloadMs !== null) {
+    console.log(`offline reload to the first frame: ${offlineReloadMs} ms`);
+  }
   if (play) {
     const cpu = Object.entries(play.cpu).map(([k, v]) => `${k} ${v.toFixed(0)} %`).join(', ');
     console.log(`10 s of play: ${play.stepsPerSecond.toFixed(1)} steps per second from the ` +

@@ -1,5 +1,5 @@
 // Reads 8-bit RGB and RGBA PNG files (what Chromium's screenshots and the game's --screenshot
-// write) into {width, height, pixel(x, y) -> [r, g, b]}.
+// write) into {width, height, pixel(x, y) -> [r, g, b], alpha(x, y)}.
 'use strict';
 
 const zlib = require('zlib');
@@ -75,6 +75,9 @@ function decodePng(buffer) {
     pixel(x, y) {
       const i = y * stride + x * channels;
       return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+    alpha(x, y) {
+      return channels === 4 ? pixels[y * stride + x * channels + 3] : 255;
     },
   };
 }

@@ -15,6 +15,11 @@ mergeInto(LibraryManager.library, {
     focused: false,
     visible: false,
     active: false,
+    // Back from hidden, the game waits for the player: until a tap, a click or a key, which
+    // goes no further (held), and the key's release after it (swallowed, its code).
+    seen: false,
+    held: false,
+    swallowed: null,
 
     // Input kinds and flags, as web_driver.cpp numbers them.
     kinds: {down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6},
@@ -50,9 +55,10 @@ mergeInto(LibraryManager.library, {
       TanvekWeb.push(kind, point[0], point[1], 0, 0);
     },
 
-    // The game is the foreground window while the page has the focus and can be seen.
+    // The game is the foreground window while the page has the focus and can be seen, and has
+    // not come back from hidden to wait for the player.
     updateActivation: function() {
-      var active = TanvekWeb.focused && TanvekWeb.visible;
+      var active = TanvekWeb.focused && TanvekWeb.visible && !TanvekWeb.held;
       if (active == TanvekWeb.active) return;
       TanvekWeb.active = active;
       if (active) {
@@ -62,6 +68,29 @@ mergeInto(LibraryManager.library, {
         TanvekWeb.stylus = null;
         TanvekWeb.push(TanvekWeb.kinds.focusLost, 0, 0, 0,
                        TanvekWeb.visible ? 0 : TanvekWeb.minimised);
+      }
+    },
+
+    hold: function(held) {
+      TanvekWeb.held = held;
+      if (Module['onTanvekHeld']) Module['onTanvekHeld'](held);
+      TanvekWeb.updateActivation();
+    },
+
+    // A game pad's button pressed goes on as well (the game takes no game pad, so nothing of it
+    // reaches the game); looked at once per animation frame while the game waits.
+    lookAtPads: function() {
+      if (!TanvekWeb.held || typeof navigator === 'undefined' || !navigator.getGamepads) return;
+      var pads = navigator.getGamepads() || [];
+      for (var i = 0; i < pads.length; i++) {
+        var pad = pads[i];
+        if (!pad || !pad.buttons) continue;
+        for (var j = 0; j < pad.buttons.length; j++) {
+          if (pad.buttons[j] && pad.buttons[j].pressed) {
+            TanvekWeb.hold(false);
+            return;
+          }
+        }
       }
     },
 
@@ -84,6 +113,12 @@ mergeInto(LibraryManager.library, {
       var kinds = TanvekWeb.kinds;
 
       TanvekWeb.listen(stage, 'pointerdown', function(event) {
+        if (TanvekWeb.held) {
+          // The tap that goes on is not the game's: no press, and so no release.
+          TanvekWeb.hold(false);
+          event.preventDefault();
+          return;
+        }
         if (TanvekWeb.stylus !== null) return;
         if (event.pointerType == 'mouse' && event.button != 0) return;
         TanvekWeb.stylus = event.pointerId;
@@ -129,17 +164,30 @@ mergeInto(LibraryManager.library, {
         }
       };
       TanvekWeb.listen(window, 'keydown', function(event) {
-        // Alt+Enter switches the page to full screen and back, as it does the window.
+        // Alt+Enter switches the page to full screen and back, as it does the window: the whole
+        // page, whose notices are not on the stage.
+        var page = document.documentElement;
         if (event.altKey && event.key == 'Enter' && !event.repeat) {
           if (document.fullscreenElement) {
             document.exitFullscreen().catch(function() {});
-          } else if (stage.requestFullscreen) {
-            stage.requestFullscreen().catch(function() {});
+          } else if (page.requestFullscreen) {
+            page.requestFullscreen().catch(function() {});
           }
+        }
+        if (TanvekWeb.held) {
+          // The key that goes on is not the game's, nor is its release.
+          TanvekWeb.swallowed = event.keyCode;
+          TanvekWeb.hold(false);
+          event.preventDefault();
+          return;
         }
         key(kinds.keyDown, event);
       });
       TanvekWeb.listen(window, 'keyup', function(event) {
+        if (TanvekWeb.swallowed !== null && event.keyCode === TanvekWeb.swallowed) {
+          TanvekWeb.swallowed = null;
+          return;
+        }
         key(kinds.keyUp, event);
       });
 
@@ -152,11 +200,23 @@ mergeInto(LibraryManager.library, {
         TanvekWeb.updateActivation();
       });
       TanvekWeb.listen(document, 'visibilitychange', function() {
-        TanvekWeb.visible = document.visibilityState == 'visible';
-        TanvekWeb.updateActivation();
+        var visible = document.visibilityState == 'visible';
+        var back = visible && !TanvekWeb.visible && TanvekWeb.seen;
+        TanvekWeb.visible = visible;
+        TanvekWeb.seen = TanvekWeb.seen || visible;
+        // Departure: the device's game went on the moment it was in front again; a page comes
+        // back from another tab or a locked phone with the player's hand elsewhere, so it waits
+        // for a tap, a click, a key or a game pad's button ("Tap to go on"). A blur of a visible
+        // page does not.
+        if (back) {
+          TanvekWeb.hold(true);
+        } else {
+          TanvekWeb.updateActivation();
+        }
       });
       TanvekWeb.focused = document.hasFocus();
       TanvekWeb.visible = document.visibilityState == 'visible';
+      TanvekWeb.seen = TanvekWeb.visible;
       TanvekWeb.updateActivation();
       return true;
     },
@@ -192,10 +252,11 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  tanvek_web_wait_frame__deps: ['$Asyncify'],
+  tanvek_web_wait_frame__deps: ['$Asyncify', '$TanvekWeb'],
   tanvek_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       requestAnimationFrame(function() {
+        TanvekWeb.lookAtPads();
         try {
           wakeUp();
         } catch (e) {
