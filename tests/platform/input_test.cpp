@@ -202,6 +202,7 @@ TEST_F(InputTest, TheDriverSetSaysWhetherTheWindowStartsInTheForeground) {
   EXPECT_EQ(GetForegroundWindow(), window_);
   platform::SetDriver(&background);
   EXPECT_FALSE(platform::InputActive());
+  platform::SetDriver(nullptr);
 }
 
 TEST(KeyNames, NamesAndNumbersGoBothWays) {
