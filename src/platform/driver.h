@@ -30,10 +30,9 @@ class Driver {
   // might sleep past it.
   virtual void PollBriefly() { Poll(); }
 
-  // Hands the driver the sink for its input, or none (null): input fed without one is dropped.
-  // SetDriver gives it the translator's, and none once another driver takes its place; a driver
-  // in front of another gives that one a sink of its own.
-  virtual void Connect(InputSink* sink) { sink_ = sink; }
+  // Hands the driver the sink for its input. SetDriver gives it the translator's; a driver in
+  // front of another gives that one a sink of its own. Input fed before is dropped.
+  virtual void Connect(InputSink& sink) { sink_ = &sink; }
   // Whether the window is the foreground window when the run starts; SetDriver sets the
   // translator's state from it. A fresh process has its one window in the foreground; a real
   // window only becomes it when the window system says so, which comes as input.
@@ -73,7 +72,7 @@ class Driver {
 class DriverInFront : public Driver {
  public:
   explicit DriverInFront(Driver& inner) : inner_(inner) {}
-  void Connect(InputSink* sink) override {
+  void Connect(InputSink& sink) override {
     Driver::Connect(sink);
     inner_.Connect(sink);
   }
@@ -91,8 +90,7 @@ class DriverInFront : public Driver {
 };
 
 // The driver in use; not owned. Null means no host: no ticks, no events, frames dropped. A
-// driver set is connected to the translator and its start in the foreground or not is taken;
-// the one it replaces is disconnected.
+// driver set is connected to the translator and its start in the foreground or not is taken.
 void SetDriver(Driver* driver);
 Driver* CurrentDriver();
 

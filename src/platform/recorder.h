@@ -29,7 +29,7 @@ class RecordingDriver : public DriverInFront {
 
   uint32_t Ticks() override;
   void Poll() override;
-  void Connect(InputSink* sink) override;
+  void Connect(InputSink& sink) override;
 
  private:
   // The inner driver's sink: notes each input, then hands it on.

@@ -27,7 +27,7 @@ class ReplayDriver : public DriverInFront {
 
   uint32_t Ticks() override;
   void Poll() override;
-  void Connect(InputSink* sink) override;
+  void Connect(InputSink& sink) override;
   bool StartsInForeground() const override { return recording_.foreground; }
   // A window being replayed still comes to the front when asked; a headless replay takes no
   // focus from outside the recording.

@@ -136,9 +136,9 @@ TEST_F(InputTest, TranslationTable) {
   }
 }
 
-// A driver feeds the sink it was connected to: SetDriver connects it to the translator (and
-// disconnects it when another takes its place), and a driver in front of it may put its own sink
-// between, which sees each input before the translator does (and may keep it back).
+// A driver feeds the sink it was connected to: SetDriver connects it to the translator, and a
+// driver in front of it may put its own sink between, which sees each input before the
+// translator does (and may keep it back).
 TEST_F(InputTest, ADriverFeedsTheSinkItWasConnectedTo) {
   struct Feeder : SpyDriver {
     void Send(const HostInput& input) { Feed(input); }
@@ -175,7 +175,7 @@ TEST_F(InputTest, ADriverFeedsTheSinkItWasConnectedTo) {
     feeder.Send(inputs[0]);  // not yet connected: dropped
     platform::SetDriver(&feeder);
     Between between;
-    if (c.between) feeder.Connect(&between);
+    if (c.between) feeder.Connect(between);
     window_ = MakeWindow();
     for (const HostInput& input : inputs) feeder.Send(input);
     EXPECT_EQ(Drain(), c.expected);
@@ -184,8 +184,6 @@ TEST_F(InputTest, ADriverFeedsTheSinkItWasConnectedTo) {
       EXPECT_EQ(between.queuedBefore, (std::vector<bool>{false, true, true}));
     }
     platform::SetDriver(nullptr);
-    feeder.Send(Key(Kind::KeyDown, 'Z'));  // no longer the driver: disconnected
-    EXPECT_EQ(Drain(), std::vector<Message>{});
   }
 }
 
@@ -204,6 +202,7 @@ TEST_F(InputTest, TheDriverSetSaysWhetherTheWindowStartsInTheForeground) {
   EXPECT_EQ(GetForegroundWindow(), window_);
   platform::SetDriver(&background);
   EXPECT_FALSE(platform::InputActive());
+  platform::SetDriver(nullptr);
 }
 
 TEST(KeyNames, NamesAndNumbersGoBothWays) {

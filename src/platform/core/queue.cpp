@@ -69,10 +69,9 @@ WPARAM CharacterOf(WPARAM key) {
 }  // namespace
 
 void SetDriver(Driver* newDriver) {
-  if (driver != nullptr && driver != newDriver) driver->Connect(nullptr);
   driver = newDriver;
   if (driver == nullptr) return;
-  driver->Connect(&Translator());
+  driver->Connect(Translator());
   SetInputActive(driver->StartsInForeground());
 }
 Driver* CurrentDriver() { return driver; }

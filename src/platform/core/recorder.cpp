@@ -34,9 +34,9 @@ bool RecordingDriver::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-void RecordingDriver::Connect(InputSink* sink) {
+void RecordingDriver::Connect(InputSink& sink) {
   Driver::Connect(sink);
-  inner_.Connect(sink != nullptr ? &notes_ : nullptr);
+  inner_.Connect(notes_);
 }
 
 bool RecordingDriver::Close(std::string& error) {

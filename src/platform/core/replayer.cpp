@@ -9,9 +9,9 @@ namespace platform {
 ReplayDriver::ReplayDriver(Recording recording, Driver& inner, bool paced)
     : DriverInFront(inner), recording_(std::move(recording)), paced_(paced) {}
 
-void ReplayDriver::Connect(InputSink* sink) {
+void ReplayDriver::Connect(InputSink& sink) {
   Driver::Connect(sink);
-  inner_.Connect(sink != nullptr ? &closes_ : nullptr);
+  inner_.Connect(closes_);
 }
 
 RecordingCursor::Next ReplayDriver::Settle() {
