@@ -947,6 +947,24 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
                   served[i].length} bytes served, ${disk.length} built)`);
       });
       await app.setOffline(false);
+
+      // A build whose files do not match its worker (a server halfway through an update): the
+      // new worker fails to install, and the build before stays, whole.
+      fs.appendFileSync(path.join(folder, 'page.css'), '\n/* a third build */\n');
+      makeServiceWorker(folder);
+      fs.appendFileSync(path.join(folder, 'page.css'), '\n/* not yet in its worker */\n');
+      const outcome = await other.evaluate(() => navigator.serviceWorker.getRegistration().then(
+          (registration) => new Promise((resolve) => {
+            registration.addEventListener('updatefound', () => {
+              const worker = registration.installing;
+              worker.addEventListener('statechange', () => {
+                if (worker.state !== 'installing') resolve(worker.state);
+              });
+            });
+            registration.update();
+          })));
+      assert.equal(outcome, 'redundant', 'a worker whose files do not match is not installed');
+      assert.deepEqual(await cacheNames(), wanted, 'the last whole build is kept');
       assert.deepEqual(faults, []);
     } finally {
       await app.close();
