@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "platform/recording.h"
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

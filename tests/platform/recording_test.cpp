@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/headless/headless_driver.h"
+#include "platform_fixture.h"
 #include "sandbox.h"
-#include "test_support.h"
 
 namespace {
 
