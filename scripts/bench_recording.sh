@@ -18,8 +18,8 @@ while (($#)); do
 done
 TANVEK=$(realpath "$TANVEK")
 
-# shellcheck source=../tests/window/window_lib.sh
-source "$ROOT/tests/window/window_lib.sh"
+# shellcheck source=lib/game_window.sh
+source "$ROOT/scripts/lib/game_window.sh"
 make_work
 start_xvfb 1280x1024x24
 SCALE=2

@@ -27,8 +27,8 @@ fi
 LAUNCH=$ROOT/build/bench/bench_launch
 MINIMAL=$ROOT/build/bench/bench_minimal_window
 
-# shellcheck source=../tests/window/window_lib.sh
-source "$ROOT/tests/window/window_lib.sh"
+# shellcheck source=lib/game_window.sh
+source "$ROOT/scripts/lib/game_window.sh"
 make_work
 start_xvfb 1920x1080x24
 

@@ -39,8 +39,8 @@ if ((${#exes[@]} == 0)); then
   exes=("$ROOT/build/tanvek")
 fi
 
-# shellcheck source=../tests/window/window_lib.sh
-source "$ROOT/tests/window/window_lib.sh"
+# shellcheck source=lib/game_window.sh
+source "$ROOT/scripts/lib/game_window.sh"
 make_work
 start_xvfb "${screen}x24"
 ticks_per_second=$(getconf CLK_TCK)

@@ -3,12 +3,22 @@
 # wrap with their clock's start, and the long flight from the autopilot), replays each to write
 # its frames, log and pictures. The changes show in review as changed files under tests/golden;
 # look at the pictures before committing them.
-#   scripts/golden.sh [BUILD-FOLDER]   (default: build, configured by scripts/test.sh)
+#   scripts/golden.sh [BUILD-FOLDER]           (default: build, configured by scripts/test.sh)
+#   scripts/golden.sh --check BUILD-FOLDER     records each scripted run again, into a scratch
+#                                              folder, and fails unless every recording is its
+#                                              committed run.rec byte for byte (the test
+#                                              golden.rerecord; nothing is built or written)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+check=0
+if [[ ${1:-} == --check ]]; then
+  check=1
+  shift
+fi
+build=$(realpath -m "${1:-build}")
 golden=tests/golden
-cmake --build "$build" -j"$(nproc)" --target tanvek golden_test golden_autopilot golden_record_from
+((check)) ||
+  cmake --build "$build" -j"$(nproc)" --target tanvek golden_test golden_autopilot golden_record_from
 
 # Scripted runs whose clock starts at a tick count of its own rather than 0, just below 2^32, so
 # that the count wraps during the run: in flight, and in an explosion whose picture changes at
@@ -20,23 +30,41 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 
+# Where the recordings go: into the golden folders, or, to check them, beside them in scratch.
+out=$PWD/$golden
+if ((check)); then
+  out=$runtime/recorded
+fi
 record() {  # name, command...
   local name=$1
   shift
-  mkdir -p "$golden/$name"
-  (cd "$runtime" && "$@" "$OLDPWD/$golden/$name/run.rec")
+  mkdir -p "$out/$name" "$runtime/play"
+  (cd "$runtime/play" && "$@" "$out/$name/run.rec")
 }
 for script in "$golden"/scripts/*.txt; do
   name=$(basename "$script" .txt)
   if [ -n "${start_tick[$name]:-}" ]; then
-    record "$name" "$PWD/$build/tests/golden/golden_record_from" "${start_tick[$name]}" \
+    record "$name" "$build/tests/golden/golden_record_from" "${start_tick[$name]}" \
       "$PWD/$script"
   else
-    record "$name" "$PWD/$build/tanvek" --headless --script "$PWD/$script" --record
+    record "$name" "$build/tanvek" --headless --script "$PWD/$script" --record
   fi
 done
+if ((check)); then
+  differ=0
+  for script in "$golden"/scripts/*.txt; do
+    name=$(basename "$script" .txt)
+    if ! cmp -s "$out/$name/run.rec" "$golden/$name/run.rec"; then
+      echo "golden.sh: $golden/$name/run.rec is not what recording $script again writes:" >&2
+      diff "$golden/$name/run.rec" "$out/$name/run.rec" | head -n 10 >&2 || true
+      differ=1
+    fi
+  done
+  ((differ)) || echo "golden.sh: every scripted run records to its run.rec byte for byte"
+  exit "$differ"
+fi
 # Past distance 5,000: the pilot flies, lets go, crashes and quits.
-record long-flight "$PWD/$build/tests/golden/golden_autopilot" 5000
+record long-flight "$build/tests/golden/golden_autopilot" 5000
 
 for folder in "$golden"/*/; do
   [ -f "$folder/run.rec" ] || continue

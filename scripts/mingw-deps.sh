@@ -7,13 +7,13 @@
 # built is reused (install/stamps/ names the source version each was built from); nothing is
 # fetched then.
 #
-# zlib, libpng and SDL2 come from `apt-get source`. The deb-src entries it needs are made here,
-# at run time, from this machine's own apt sources (each `deb` line, or `Types: deb` stanza,
-# turned into its deb-src twin) in a private apt configuration under deps/apt/, so the
-# machine's own apt set-up is left as it is. GoogleTest is built from /usr/src/googletest,
+# zlib, libpng and SDL2 come from `apt-get source`, through the private apt configuration of
+# scripts/lib/debian_source.sh under deps/apt/. GoogleTest is built from /usr/src/googletest,
 # which Debian's googletest package ships as source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=lib/debian_source.sh
+source scripts/lib/debian_source.sh
 
 BUILD=$(realpath -m "${1:-build-mingw}")
 DEPS=$BUILD/deps
@@ -40,81 +40,14 @@ mkdir -p "$DEPS/src" "$DEPS/build" "$PREFIX/stamps" "$PREFIX/lib/pkgconfig" "$PR
 SOURCES=(zlib libpng1.6 libsdl2)
 built() { [[ -f $PREFIX/stamps/$1 ]]; }
 
-# The private apt configuration that knows the deb-src twins of the machine's sources.
-APT=$DEPS/apt
-apt_options=(
-  -o "Dir::Etc::SourceList=$APT/sources.list"
-  -o "Dir::Etc::SourceParts=$APT/sources.list.d"
-  -o "Dir::State::Lists=$APT/lists"
-  -o "Dir::Cache=$APT/cache"
-  -o "Debug::NoLocking=1"
-  -o "DPkg::Lock::Timeout=600"
-)
-make_apt_config() {
-  rm -rf "$APT"
-  mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial"
-  : >"$APT/sources.list"
-  if [[ -f /etc/apt/sources.list ]]; then
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list >>"$APT/sources.list"
-  fi
-  local f
-  for f in /etc/apt/sources.list.d/*.list; do
-    [[ -f $f ]] || continue
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$APT/sources.list"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [[ -f $f ]] || continue
-    # Stanzas whose Types hold deb get deb-src instead; the others are left out.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|$)/ {
-           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
-      "$f" >"$APT/sources.list.d/$(basename "$f")"
-  done
-}
-
+# Unpacks Debian's source package PACKAGE into deps/src/PACKAGE/source (the one folder in
+# deps/src/PACKAGE, where scripts/dist.sh finds the licences) and prints that folder.
 fetch_source() {
   local package=$1
-  if [[ ! -f $APT/updated ]]; then
-    make_apt_config
-    # A source without deb-src indexes makes update complain; what matters is that the
-    # packages below can be fetched.
-    apt-get "${apt_options[@]}" update -qq || echo "mingw-deps.sh: apt-get update reported errors" >&2
-    touch "$APT/updated"
-  fi
-  rm -rf "${DEPS:?}/src/$package" && mkdir -p "$DEPS/src/$package"
-  # The newest version first; an archive may list a version whose files it does not serve
-  # (a security update), and then the one before it is taken.
-  local version fetched=0 newest=""
-  for version in $(apt-cache "${apt_options[@]}" showsrc "$package" |
-    sed -nE 's/^Version: //p' | sort -urV); do
-    newest=${newest:-$version}
-    if (cd "$DEPS/src/$package" &&
-      apt-get "${apt_options[@]}" source -qq "$package=$version" >"$DEPS/src/$package.log" 2>&1); then
-      fetched=1
-      break
-    fi
-    echo "mingw-deps.sh: $package $version cannot be fetched; trying an older one" >&2
-    rm -rf "${DEPS:?}/src/$package" && mkdir -p "$DEPS/src/$package"
-  done
-  if ((!fetched)); then
-    cat "$DEPS/src/$package.log" >&2 2>/dev/null || true
-    echo "mingw-deps.sh: apt-get source $package failed" >&2
-    exit 1
-  fi
-  local dir
-  dir=$(find "$DEPS/src/$package" -mindepth 1 -maxdepth 1 -type d | head -1)
-  [[ -n $dir ]] || { echo "mingw-deps.sh: apt-get source $package unpacked nothing" >&2; exit 1; }
-  # Which version this is, and the newest the archive listed, for the record of what went in.
-  echo "$newest" >"$DEPS/src/$package.newest"
-  if [[ $version != "$newest" ]]; then
-    echo "mingw-deps.sh: WARNING: $package is built from $version, not the newest, $newest," \
-      "whose files could not be fetched" >&2
-  fi
-  echo "$dir"
+  rm -rf "${DEPS:?}/src/$package"
+  debian_source "$DEPS/apt" "$package" "$DEPS/src/$package/source" >&2 || exit 1
+  echo "$DEPS/src/$package/source"
 }
-
-# The version a source folder was unpacked from, as Debian names it (from debian/changelog).
-source_version() { sed -nE '1s/^[^ ]+ \(([^)]+)\).*/\1/p' "$1/debian/changelog"; }
 
 build_zlib() {
   local src
@@ -145,8 +78,8 @@ Version: $version
 Libs: -L\${libdir} -lz
 Cflags: -I\${includedir}
 EOF
-  source_version "$src" >"$PREFIX/stamps/zlib"
-  cp "$DEPS/src/zlib.newest" "$PREFIX/stamps/zlib.newest"
+  debian_source_version "$src" >"$PREFIX/stamps/zlib"
+  cp "$DEPS/src/zlib/source.newest" "$PREFIX/stamps/zlib.newest"
 }
 
 build_libpng() {
@@ -158,8 +91,8 @@ build_libpng() {
     LDFLAGS="-L$PREFIX/lib" PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig")
   quietly "$log" make -C "$out" -j"$jobs"
   quietly "$log" make -C "$out" install
-  source_version "$src" >"$PREFIX/stamps/libpng1.6"
-  cp "$DEPS/src/libpng1.6.newest" "$PREFIX/stamps/libpng1.6.newest"
+  debian_source_version "$src" >"$PREFIX/stamps/libpng1.6"
+  cp "$DEPS/src/libpng1.6/source.newest" "$PREFIX/stamps/libpng1.6.newest"
 }
 
 # CMake settings for building a library with the mingw-w64 compilers into the prefix.
@@ -185,8 +118,8 @@ build_sdl2() {
   # library alone, and each program picks its subsystem.
   sed -i -E '/^Libs/{ s/$/ /; :a; s/ (-lmingw32|-lSDL2main|-mwindows) / /; ta; s/ +$//; }' \
     "$PREFIX/lib/pkgconfig/sdl2.pc"
-  source_version "$src" >"$PREFIX/stamps/libsdl2"
-  cp "$DEPS/src/libsdl2.newest" "$PREFIX/stamps/libsdl2.newest"
+  debian_source_version "$src" >"$PREFIX/stamps/libsdl2"
+  cp "$DEPS/src/libsdl2/source.newest" "$PREFIX/stamps/libsdl2.newest"
 }
 
 build_googletest() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Tanvek and starts it. Host options (see README) are passed on to the game.
+# Builds Tanvek and starts it. Host options (see docs/options.md) are passed on to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

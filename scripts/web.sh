@@ -13,6 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+# shellcheck source=lib/debian_source.sh
+source scripts/lib/debian_source.sh
 
 mode=serve
 port=8000
@@ -35,81 +37,15 @@ deps=$build/deps
 prefix=$deps/install
 mkdir -p "$deps/src" "$deps/build" "$prefix"
 
-# apt-get source with apt settings of our own: the deb-src entries are the machine's own deb
-# entries, written as deb-src into a file in the build folder; the machine's apt is not touched.
-apt_dir=$deps/apt
-apt_options=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "DPkg::Lock::Timeout=600"
-  -o "APT::Sandbox::User=$(id -un)"
-)
-apt_ready=0
-prepare_apt() {
-  ((apt_ready)) && return 0
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  : >"$apt_dir/sources.list"
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f $file ]] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >>"$apt_dir/sources.list"
-  done
-  : >"$apt_dir/sources.list.d/machine-deb-src.sources"
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -f $file ]] || continue
-    # Each stanza whose Types hold deb, with Types: deb-src.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /Types:([^\n]*[ \t])?deb([ \t\n]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-      "$file" >>"$apt_dir/sources.list.d/machine-deb-src.sources"
-  done
-  apt-get "${apt_options[@]}" -qq update
-  apt_ready=1
-}
-
-# Unpacks Debian's source package PACKAGE into build-web/deps/src/ (once) and prints its folder.
-# The newest version is taken; when its files cannot be had (some mirrors carry no sources for
-# updates), the version of each suite in turn.
+# Unpacks Debian's source package PACKAGE into build-web/deps/src/PACKAGE (once) and prints
+# that folder.
 source_of() {
-  local package=$1 folder
-  folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
-  if [[ -z $folder ]]; then
-    prepare_apt
-    local suites
-    suites=$(cat "$apt_dir/sources.list" "$apt_dir/sources.list.d/"*.sources 2>/dev/null |
-      awk '/^deb-src /{print $3} /^Suites:/{for (i = 2; i <= NF; i++) print $i}' | sort -u)
-    local got=0 suite
-    for suite in "" $suites; do
-      if (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source "$package${suite:+/$suite}" \
-            >"$deps/src/$package.log" 2>&1); then
-        got=1
-        break
-      fi
-    done
-    if ((!got)); then
-      echo "web.sh: cannot get Debian's source package $package:" >&2
-      cat "$deps/src/$package.log" >&2
-      exit 1
-    fi
-    folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
-    # The newest version the archive lists, to say so when another one was built.
-    apt-cache "${apt_options[@]}" showsrc "$package" | sed -nE 's/^Version: //p' | sort -urV |
-      head -1 >"$deps/src/$package.newest"
-    local built newest
-    built=$(debian_version "$folder")
-    newest=$(cat "$deps/src/$package.newest")
-    if [[ -n $newest && $built != "$newest" ]]; then
-      echo "web.sh: WARNING: $package is built from $built, not the newest, $newest," \
-        "whose files could not be fetched" >&2
-    fi
+  local package=$1 folder=$deps/src/$1
+  if [[ ! -f $folder/debian/changelog ]]; then
+    debian_source "$deps/apt" "$package" "$folder" >&2 || exit 1
   fi
   echo "$folder"
 }
-
-# The Debian version a source folder was unpacked from (its debian/changelog's first entry).
-debian_version() { sed -nE '1s/^[^ ]+ \(([^)]+)\).*/\1/p' "$1/debian/changelog"; }
 
 if [[ ! -f $prefix/lib/libz.a ]]; then
   echo "web.sh: building zlib for Emscripten"
@@ -132,11 +68,11 @@ fi
 
 # What went into the page's game: each source package's version, whether built now or before.
 for package in zlib libpng1.6; do
-  folder=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | sort | tail -1)
-  [[ -n $folder ]] || continue
-  line="web.sh: $package $(debian_version "$folder")"
-  newest=$(cat "$deps/src/$package.newest" 2>/dev/null || true)
-  [[ -z $newest || $newest == "$(debian_version "$folder")" ]] ||
+  folder=$deps/src/$package
+  [[ -f $folder/debian/changelog ]] || continue
+  line="web.sh: $package $(debian_source_version "$folder")"
+  newest=$(cat "$folder.newest" 2>/dev/null || true)
+  [[ -z $newest || $newest == "$(debian_source_version "$folder")" ]] ||
     line+=" (not the newest, $newest, which could not be fetched)"
   echo "$line" | tee -a "$deps/versions.new"
 done

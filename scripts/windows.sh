@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+# shellcheck source=lib/xvfb.sh
+source scripts/lib/xvfb.sh
 
 build_only=0
 case ${1:-} in
@@ -68,13 +70,8 @@ cmake --build "$build" -j"$(nproc)"
 # whole run, started first. Started without one, it has no display to stand on and the first
 # window a test opens cannot be created ("Couldn't create window"). The window tests then open
 # their windows on displays of their own.
-mkfifo "$build/displayfd.fifo" 2>/dev/null || true
-Xvfb -displayfd 3 -nolisten tcp 3>"$build/displayfd.fifo" 2>"$build/xvfb.err" &
-xvfb=$!
-trap 'stop_wine; kill $xvfb 2>/dev/null || true' EXIT
-read -r -t 20 number <"$build/displayfd.fifo" || { echo "windows.sh: Xvfb did not start" >&2; exit 1; }
-rm -f "$build/displayfd.fifo"
-export DISPLAY=":$number"
+xvfb_start "$build" || exit 1
+trap 'stop_wine; xvfb_stop' EXIT
 # One server for every program until the end (-p: it does not leave when its last program
 # ends). Its services start with its first program: here, a console program, away from the
 # output of any test, which would otherwise stay open in them and keep whoever reads it

@@ -9,7 +9,7 @@ namespace platform {
 
 struct HostOptions {
   bool headless = false;     // no window: virtual clock, scripted input, captured frames
-  std::string script;        // headless input script (see README)
+  std::string script;        // headless input script (see docs/scripts.md)
   std::string screenshot;    // write the last frame shown, in landscape, as PNG at exit
   std::string record;        // write a recording of the run
   std::string replay;        // play a recording
@@ -25,7 +25,7 @@ struct HostOptions {
 // Parses argv; on a bad option returns false and sets error to one line naming it.
 bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 
-// The table of options, as --help and the README list them.
+// The table of options, as --help and docs/options.md list them.
 struct HostOptionHelp {
   const char* name;   // "--scale"
   const char* value;  // the value's placeholder, "N", or null for a flag

@@ -6,7 +6,7 @@
 
 #include "platform/gx.h"
 #include "platform/testing.h"
-#include "shell_test_support.h"
+#include "shell_fixture.h"
 
 namespace shell_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/testing.h"
-#include "shell_test_support.h"
+#include "shell_fixture.h"
 
 namespace shell_test {
 namespace {

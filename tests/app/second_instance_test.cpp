@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "shell_test_support.h"
+#include "shell_fixture.h"
 
 extern char** environ;
 

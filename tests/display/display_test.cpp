@@ -9,7 +9,7 @@
 #include "log/log.h"
 #include "platform/frames.h"
 #include "platform/testing.h"
-#include "shell_test_support.h"
+#include "shell_fixture.h"
 
 namespace {
 

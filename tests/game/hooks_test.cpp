@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "bmp_writer.h"
-#include "game_test_support.h"
+#include "game_fixture.h"
 #include "gfx/bitmap_file.h"
 #include "platform/frames.h"
 #include "platform/gx.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_test_support.h"
+#include "game_fixture.h"
 
 namespace game_test {
 namespace {

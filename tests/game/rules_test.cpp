@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "game_test_support.h"
+#include "game_fixture.h"
 #include "platform/crt.h"
 
 namespace game_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx_test_util.h"
+#include "surface_helpers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "gfx_test_util.h"
+#include "surface_helpers.h"
 
 namespace {
 

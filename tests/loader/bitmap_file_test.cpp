@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "loader_test_util.h"
+#include "loader_helpers.h"
 #include "platform/testing.h"
 
 // An allocation the size a lying header asks for aborts the sanitizer build instead of being
@@ -34,8 +34,8 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 namespace {
 
 using bmp::Rgb;
-using loader_test::TempDir;
 using loader_test::Wide;
+using test_support::TempDir;
 
 std::unique_ptr<Surface> LoadHost(const std::string& hostPath) {
   return LoadBitmapFile(Wide(hostPath).c_str());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "loader_test_util.h"
+#include "loader_helpers.h"
 #include "platform/testing.h"
 #include "platform/wince.h"
 
@@ -305,7 +305,7 @@ TEST_F(GdiTest, BitBltRefusesWhatItCannotCopy) {
 }
 
 TEST_F(GdiTest, DecodedBitmapBlitsAsBlueGreenRedZero) {
-  loader_test::TempDir dir;
+  test_support::TempDir dir;
   ASSERT_TRUE(dir.ok());
   const std::vector<bmp::Rgb> picture = {{1, 2, 3},    {4, 5, 6},    {7, 8, 9},
                                          {10, 11, 12}, {13, 14, 15}, {16, 17, 18}};

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "loader_test_util.h"
+#include "loader_helpers.h"
 #include "platform/bitmap_probe.h"
 #include "platform/wince.h"
 
@@ -35,8 +35,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using loader_test::TempDir;
 using loader_test::Wide;
+using test_support::TempDir;
 
 #ifdef _WIN32
 // Nothing a Windows file name stands for makes the open wait: body runs in this process.

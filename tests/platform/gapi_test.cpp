@@ -3,7 +3,7 @@
 
 #include "platform/crt.h"
 #include "platform/gx.h"
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/gx.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/input.h"
+#include "platform_fixture.h"
 #include "png_reader.h"
-#include "test_support.h"
 
 namespace {
 

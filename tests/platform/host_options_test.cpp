@@ -56,11 +56,12 @@ TEST(HostOptions, GoodCommandLines) {
   EXPECT_EQ(o.maxDuration, 31622400u);
 }
 
-// The README lists every option as the table gives it, and --help says the same.
-TEST(HostOptions, ReadmeAndHelpFollowTheOneTable) {
-  std::ifstream in(TANVEK_README);
-  std::stringstream readme;
-  readme << in.rdbuf();
+// docs/options.md lists every option as the table gives it, and --help says the same.
+TEST(HostOptions, DocsAndHelpFollowTheOneTable) {
+  std::ifstream in(TANVEK_OPTIONS_DOC);
+  ASSERT_TRUE(in) << "cannot read " << TANVEK_OPTIONS_DOC;
+  std::stringstream doc;
+  doc << in.rdbuf();
   // --help wraps long lines: compare with its words run together.
   std::string usage;
   std::istringstream words(platform::HostUsage());
@@ -70,13 +71,14 @@ TEST(HostOptions, ReadmeAndHelpFollowTheOneTable) {
     std::string spelled = option.name;
     if (option.value != nullptr) spelled += std::string(" ") + option.value;
     const std::string row = "| `" + spelled + "` | " + option.help + " |\n";
-    EXPECT_NE(readme.str().find(row), std::string::npos) << "README lacks the row " << row;
+    EXPECT_NE(doc.str().find(row), std::string::npos)
+        << TANVEK_OPTIONS_DOC << " lacks the row " << row;
     EXPECT_NE(usage.find(spelled), std::string::npos) << spelled;
     EXPECT_NE(usage.find(option.help), std::string::npos) << option.help;
     ++rows;
   }
   // And no row the table does not have.
-  const std::string section = readme.str().substr(readme.str().find("| Option | Meaning |"));
+  const std::string section = doc.str().substr(doc.str().find("| Option | Meaning |"));
   size_t listed = 0;
   for (size_t at = section.find("\n| `"); at != std::string::npos && at < section.find("\n\n");
        at = section.find("\n| `", at + 1)) {

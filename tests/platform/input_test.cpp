@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/recorder.h"
 #include "platform/recording.h"
 #include "platform/replayer.h"
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 
@@ -264,21 +264,25 @@ TEST_F(PrivateDirTest, CreatedPrivateAndUsedAcrossProcesses) {
   EXPECT_EQ(RunProbe(), std::string("found\nraise ok\n") + kCreateFailed);
 }
 
-TEST_F(PrivateDirTest, RefusedWhenNotPrivate) {
+// A private folder that is not ours alone is left as found, and the game keeps its protection
+// through the abstract socket instead, saying so once on stderr in exactly one line.
+TEST_F(PrivateDirTest, NotOursAloneFallsBackToTheAbstractSocket) {
   TempDir elsewhere{"elsewhere"};
   struct Case {
     const char* what;
+    const char* why;
     std::function<void()> prepare;
   };
   const Case cases[] = {
-      {"open to others",
+      {"open to others", "is open to other users (mode must be 0700)",
        [&] {
          fs::create_directory(private_);
          chmod(private_.c_str(), 0755);
        }},
-      {"a symbolic link", [&] { fs::create_directory_symlink(elsewhere.path(), private_); }},
-      {"a file", [&] { std::ofstream(private_) << "x"; }},
-      {"another user's",
+      {"a symbolic link", "is a symbolic link, not a folder of its own",
+       [&] { fs::create_directory_symlink(elsewhere.path(), private_); }},
+      {"a file", "is not a folder", [&] { std::ofstream(private_) << "x"; }},
+      {"another user's", "belongs to another user",
        [&] {
          fs::create_directory(private_);
          chmod(private_.c_str(), 0700);
@@ -294,11 +298,10 @@ TEST_F(PrivateDirTest, RefusedWhenNotPrivate) {
     fs::remove_all(private_);
     c.prepare();
     testing::internal::CaptureStderr();
-    // The game still runs, only without single-instance protection.
     EXPECT_NE(MakeWindow(), nullptr);
-    const std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_NE(warning.find("single-instance"), std::string::npos) << warning;
-    EXPECT_NE(warning.find(private_.string()), std::string::npos) << warning;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tanvek: " + private_.string() + " " + c.why +
+                  "; single-instance protection goes through an abstract socket instead\n");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     if (fs::is_directory(private_)) {
       EXPECT_TRUE(fs::is_empty(private_));

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform_fixture.h"
 #include "png_reader.h"
-#include "test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The thread's message queue: order, the quit message, translation and dispatch.
 #include <vector>
 
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "platform/headless/headless_driver.h"
 #include "platform/recorder.h"
 #include "platform/replayer.h"
+#include "platform_fixture.h"
 #include "sandbox.h"
-#include "test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/headless/headless_driver.h"
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "platform/files.h"
 #include "platform/host/linux/log_folder.h"
 #include "platform/log_place.h"
+#include "platform_fixture.h"
 #include "sandbox.h"
-#include "test_support.h"
 
 namespace {
 

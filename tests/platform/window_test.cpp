@@ -1,5 +1,5 @@
 // Classes, windows, the foreground window, stock objects and metrics.
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

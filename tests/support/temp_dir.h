@@ -15,6 +15,10 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // False when the folder could not be made (the constructor has failed the test then).
+  bool ok() const { return !path_.empty(); }
+  // The path of name inside the folder, as a string for the calls that take one.
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;

@@ -486,9 +486,7 @@ fullscreen() {
   kill -TERM "$GAME_PID"
   expect_clean_stop "$GAME_PID" big "SIGTERM in full screen"
 
-  kill -TERM "$XVFB_PID"
-  wait "$XVFB_PID" 2>/dev/null
-  rm -f "$WORK/displayfd"
+  xvfb_stop
   start_xvfb 1920x1080x24
   [[ -n $manager ]] && start_manager "$manager"
   SCALE=2 OX=0 OY=0

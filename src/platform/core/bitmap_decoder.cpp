@@ -1,7 +1,8 @@
 // Windows bitmap files decoded into 32-bit pixels (bytes blue, green, red, and 0xFF).
 //
 // What is decoded, and how, is what SDL 2.26's BMP decoder and its conversion to ARGB8888 do
-// for the same file, so that pictures look as they did when SDL decoded them:
+// for the same file, pixel for pixel, so that any picture looks the same whichever of the two
+// reads it (the loader's decoder test and the fuzz target compare them):
 // - info headers of 12 bytes (16-bit sizes, 3-byte palette entries), 40 bytes and longer; the
 //   masks of BI_BITFIELDS come from just past the first 40 bytes of the info header whatever
 //   its length (alpha when it is 56 bytes or more), none from a 64-byte OS/2 header;

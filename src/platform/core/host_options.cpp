@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxScale = 8;
 
-// The one table of options: the parser, --help and the README's list all follow it.
+// The one table of options: the parser, --help and the list in docs/options.md all follow it.
 struct Option {
   const char* name;
   const char* value;  // the value's placeholder, or null for a flag

@@ -47,7 +47,7 @@ class HeadlessDriver : public Driver {
   // run always ends. 0 means never.
   void SetTimeLimit(uint32_t milliseconds) { timeLimit_ = milliseconds; }
 
-  // Reads an input script (format at the top of headless/script.cpp and in README.md), adding
+  // Reads an input script (format at the top of headless/script.cpp and in docs/scripts.md), adding
   // its events to those scheduled; "-" reads standard input. False, with a message naming the
   // file and line, for a file that cannot be read, is too large, or a line that cannot be
   // understood; nothing is scheduled then.

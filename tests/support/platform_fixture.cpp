@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "platform_fixture.h"
 
 #include <stdlib.h>
 

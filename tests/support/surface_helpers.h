@@ -1,10 +1,10 @@
 // Small helpers shared by the imaging tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "gfx/surface.h"
 #include "gfx/vectors.h"
