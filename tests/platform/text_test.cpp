@@ -19,36 +19,48 @@ TEST(TextWords, UnsignedNumbersAreDigitsWithinTheLimit) {
   const struct {
     const char* text;
     uint64_t limit;
-    bool good;
+    int base;
     uint64_t value;
-  } cases[] = {
-      {"0", 10, true, 0},
-      {"007", 10, true, 7},
-      {"00000000000000000000000000000001", 1, true, 1},
-      {"8", 8, true, 8},
-      {"9", 8, false, 0},  // a digit above a small limit
-      {"10", 9, false, 0},
-      {"4294967295", UINT32_MAX, true, UINT32_MAX},
-      {"4294967296", UINT32_MAX, false, 0},
-      {"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
-      {"18446744073709551616", UINT64_MAX, false, 0},
-      {"99999999999999999999", UINT64_MAX, false, 0},
-      {"", 10, false, 0},
-      {"+1", 10, false, 0},
-      {"-1", 10, false, 0},
-      {"-0", 10, false, 0},
-      {" 1", 10, false, 0},
-      {"\t1", 10, false, 0},
-      {"1 ", 10, false, 0},
-      {"1.5", 10, false, 0},
-      {"0x10", 100, false, 0},
-      {"1e3", 10000, false, 0},
+  } accepted[] = {
+      {"0", 10, 10, 0},
+      {"007", 10, 10, 7},
+      {"00000000000000000000000000000001", 1, 10, 1},
+      {"8", 8, 10, 8},
+      {"4294967295", UINT32_MAX, 10, UINT32_MAX},
+      {"18446744073709551615", UINT64_MAX, 10, UINT64_MAX},
+      {"ff", 255, 16, 255},
+      {"0Ff", 255, 16, 255},
+      {"ffffffffffffffff", UINT64_MAX, 16, UINT64_MAX},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(std::string(c.text) + " in base " + std::to_string(c.base));
     uint64_t value = 12345;
-    EXPECT_EQ(platform::ParseUnsigned(c.text, c.limit, value), c.good);
-    EXPECT_EQ(value, c.good ? c.value : 12345u) << "a refused number leaves the value alone";
+    EXPECT_TRUE(platform::ParseUnsigned(c.text, c.limit, value, c.base));
+    EXPECT_EQ(value, c.value);
+  }
+  const struct {
+    uint64_t limit;
+    int base;
+    std::vector<std::string> texts;
+  } refused[] = {
+      {10, 10, {"", "+1", "-1", "-0", " 1", "\t1", "1 ", "1.5", "1f"}},
+      {8, 10, {"9"}},  // a digit above a small limit
+      {9, 10, {"10"}},
+      {100, 10, {"0x10"}},
+      {10000, 10, {"1e3"}},
+      {UINT32_MAX, 10, {"4294967296"}},
+      {UINT64_MAX, 10, {"18446744073709551616", "99999999999999999999"}},
+      {255, 16, {"", "100", "g", "0x1", "-1"}},
+      {9, 16, {"a"}},
+      {UINT64_MAX, 16, {"10000000000000000"}},
+  };
+  for (const auto& c : refused) {
+    for (const std::string& text : c.texts) {
+      SCOPED_TRACE(text + " in base " + std::to_string(c.base));
+      uint64_t value = 12345;
+      EXPECT_FALSE(platform::ParseUnsigned(text, c.limit, value, c.base));
+      EXPECT_EQ(value, 12345u) << "a refused number leaves the value alone";
+    }
   }
 }
 

@@ -70,14 +70,22 @@ std::string_view AfterWords(std::string_view line, size_t count) {
   return line.substr(at, end - at);
 }
 
-bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& value) {
+bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& value, int base) {
   if (text.empty()) return false;
+  const auto radix = static_cast<uint64_t>(base);
   uint64_t result = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (digit > limit || result > (limit - digit) / 10) return false;
-    result = result * 10 + digit;
+    uint64_t digit = radix;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint64_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint64_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint64_t>(c - 'A' + 10);
+    }
+    if (digit >= radix) return false;
+    if (digit > limit || result > (limit - digit) / radix) return false;
+    result = result * radix + digit;
   }
   value = result;
   return true;

@@ -28,7 +28,8 @@ std::vector<std::string> SplitWords(std::string_view line);
 std::string_view AfterWords(std::string_view line, size_t count);
 
 // A whole number from 0 to limit: decimal digits alone, no sign, no blank, leading zeros allowed.
-bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& value);
+// Base 16 takes hexadecimal digits, in either case, the same way (a prefix is the caller's).
+bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& value, int base = 10);
 
 // A coordinate, in the range of a signed 32-bit number: decimal digits, after a minus sign for
 // one below zero.
