@@ -167,7 +167,15 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_EQ(pixel(100, 239 - 30), (std::vector<int>{132, 130, 132}));
   EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
+  // A script's screenshot takes the rest of its line, blanks inside kept, a comment cut.
+  const std::string spaced = (dir.path() / "my  shot\t1.png").string();
+  const std::string script = (dir.path() / "shots.txt").string();
+  std::ofstream(script) << "0\tscreenshot  " << spaced << " \t# the rest is a comment\n";
   std::string error;
+  ASSERT_TRUE(driver().LoadScript(script, error)) << error;
+  Drain();
+  EXPECT_TRUE(ReadPng(spaced, width, height, rgb)) << spaced;
+
   EXPECT_FALSE(platform::SaveLastFrame((dir.path() / "no" / "such.png").string(), error));
   EXPECT_NE(error.find("such.png"), std::string::npos) << error;
 }
