@@ -172,8 +172,12 @@ TEST(TextWords, ShownTextIsPrintableCutAndUnambiguous) {
 
   // Every byte, alone and after a backslash, comes out printable and reads back.
   for (int byte = 0; byte < 256; ++byte) {
-    for (const std::string& text : {std::string(1, static_cast<char>(byte)),
-                                    "\\" + std::string(1, static_cast<char>(byte)) + "x41"}) {
+    const std::string alone(1, static_cast<char>(byte));
+    // Appended, not added to a literal: GCC 12 at -O2 sees a false overlap (-Wrestrict) there.
+    std::string afterBackslash(1, '\\');
+    afterBackslash += alone;
+    afterBackslash += "x41";
+    for (const std::string& text : {alone, afterBackslash}) {
       const std::string shown = platform::Shown(text);
       for (char c : shown) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << byte;
       EXPECT_EQ(Unshown(shown), text) << byte;
