@@ -73,7 +73,7 @@ void SetInputActive(bool active);
 // back tab left up right down shift control alt f10, or else the number.
 std::string KeyName(uint32_t key);
 // Parses a name as KeyName writes it, a letter or digit in either case, or a virtual-key number
-// (decimal, or hexadecimal after 0x) from 1 to 254.
+// (decimal digits, or hexadecimal after 0x, read as ParseUnsigned reads them) up to 255.
 bool ParseKeyName(const std::string& text, uint32_t& key);
 
 }  // namespace platform

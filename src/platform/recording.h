@@ -20,6 +20,9 @@
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
 //   focus-lost [minimised], focus-gained, close [signal NAME]   (NAME: SIGHUP, SIGTERM, ...)
 //   end                     the last line: a file without it was cut short
+//
+// Words, numbers (decimal digits; a coordinate may have a minus sign) and a bad line's text in a
+// message follow the rules scripts follow too (core/text_input.h).
 #pragma once
 
 #include <cstddef>

@@ -93,7 +93,8 @@ TEST_F(MainLoopTest, PassThatRetrievesQuitCompletes) {
 TEST_F(MainLoopTest, CloseMessageNeitherHandledNorEndsTheLoop) {
   game_.quitOnKeyDown = true;
   Post(WM_CLOSE);
-  driver.Schedule(driver.Tick() + 20, {platform::HostEvent::Kind::KeyDown, 0, 0, VK_SPACE, {}});
+  driver.Schedule(driver.Tick() + 20,
+                  platform::HostInput{.kind = platform::HostInput::Kind::KeyDown, .key = VK_SPACE});
   game_.Run();
   // The key came many passes later: the loop went on, and no handler saw WM_CLOSE.
   ASSERT_GE(game_.calls.size(), 20u);
@@ -106,7 +107,8 @@ TEST_F(MainLoopTest, NoFrameWhileInBackground) {
   driver.SetForeground(false);
   game_.quitOnKeyDown = true;
   const uint32_t start = driver.Tick();
-  driver.Schedule(start + 30, {platform::HostEvent::Kind::KeyDown, 0, 0, 'Q', {}});
+  driver.Schedule(start + 30,
+                  platform::HostInput{.kind = platform::HostInput::Kind::KeyDown, .key = 'Q'});
   game_.Run();
   EXPECT_EQ(game_.calls, (Calls{"keydown"}));
   EXPECT_GE(driver.Tick() - start, 30u);  // the passes went on without a handler call

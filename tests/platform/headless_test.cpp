@@ -23,7 +23,7 @@ using platform_test::MakeWindow;
 using platform_test::Message;
 using platform_test::TempDir;
 using test_support::ReadPng;
-using Kind = HostEvent::Kind;
+using Kind = platform::HostInput::Kind;
 
 class HeadlessTest : public CoreTest {
  protected:
@@ -148,11 +148,7 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
 
   TempDir dir;
   const std::string path = (dir.path() / "shot.png").string();
-  driver().Schedule(0, [&] {
-    HostEvent e = Event(Kind::Screenshot);
-    e.path = path;
-    return e;
-  }());
+  driver().Schedule(0, platform::Screenshot{path});
   Drain();
   int width = 0;
   int height = 0;
@@ -171,7 +167,15 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_EQ(pixel(100, 239 - 30), (std::vector<int>{132, 130, 132}));
   EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
+  // A script's screenshot takes the rest of its line, blanks inside kept, a comment cut.
+  const std::string spaced = (dir.path() / "my  shot\t1.png").string();
+  const std::string script = (dir.path() / "shots.txt").string();
+  std::ofstream(script) << "0\tscreenshot  " << spaced << " \t# the rest is a comment\n";
   std::string error;
+  ASSERT_TRUE(driver().LoadScript(script, error)) << error;
+  Drain();
+  EXPECT_TRUE(ReadPng(spaced, width, height, rgb)) << spaced;
+
   EXPECT_FALSE(platform::SaveLastFrame((dir.path() / "no" / "such.png").string(), error));
   EXPECT_NE(error.find("such.png"), std::string::npos) << error;
 }
@@ -255,8 +259,8 @@ TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
                                      "2 move 7 8            # lifted: no message\n"
                                      "0 down 1 2\n"
                                      "4 keydown a\n"
-                                     "4 keyup 0x41\n"
-                                     "5 keydown 27\n"
+                                     "0004 keyup 0x41\n"
+                                     "5\tkeydown \t27\t\n"
                                      "6 focus-lost\n"
                                      "7 close\n");
   Start(0xFFFFFFFEu);
@@ -298,6 +302,8 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheFileAndLine) {
       {"# ok\n5 jump\n", "2: unknown command 'jump'"},
       {"5 down 1\n", "1: down needs two whole numbers X Y"},
       {"5 move 1 two\n", "1: move needs two whole numbers X Y"},
+      {"5 move 1 +2\n", "1: move needs two whole numbers X Y"},
+      {"5 close\v\n", "1: unknown command 'close\\x0b'"},
       {"5 key\n", "1: key needs one key"},
       {"5 key sp\n", "1: key needs one key"},
       {"5 keydown 256\n", "1: keydown needs one key"},

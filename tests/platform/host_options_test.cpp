@@ -131,6 +131,67 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
   }
 }
 
+// A value or argument that is refused comes back in the message as a script's bad word does:
+// no control byte or byte outside ASCII reaches the terminal, and a long one is cut.
+TEST(HostOptions, RefusedValuesAreEchoedEscaped) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--scale", "\x1b[2J"}, "option --scale needs a whole number from 1 to 8, not '\\x1b[2J'"},
+      {{"--scale=3\x07"}, "option --scale needs a whole number from 1 to 8, not '3\\x07'"},
+      {{"--max-duration",
+        "6\xff"
+        "0"},
+       "option --max-duration needs a whole number of seconds from 1 to 31622400, not "
+       "'6\\xff0'"},
+      {{"--bo\x1b]0;gus"}, "unknown option '--bo\\x1b]0;gus'"},
+      {{"--bogus\xc3=1"}, "unknown option '--bogus\\xc3'"},
+      {{"st\xc3(ray"}, "unexpected argument 'st\\xc3(ray' (the game's own arguments follow --)"},
+      {{"a\\b"}, "unexpected argument 'a\\\\b' (the game's own arguments follow --)"},
+      {{std::string(200, 'q')},
+       "unexpected argument '" + std::string(80, 'q') +
+           "...' (the game's own arguments follow --)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+    for (char byte : error) EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << error;
+  }
+}
+
+// Numbers are read as in scripts and recordings: decimal digits alone, leading zeros allowed.
+TEST(HostOptions, NumbersAreDigitsAlone) {
+  const struct {
+    std::vector<std::string> args;
+    bool good;
+    int scale;
+    uint64_t maxDuration;
+  } cases[] = {
+      {{"--scale", "03"}, true, 3, 0},
+      {{"--scale=8"}, true, 8, 0},
+      {{"--scale", "\t3"}, false, 0, 0},
+      {{"--scale", "3 "}, false, 0, 0},
+      {{"--scale", "+2"}, false, 0, 0},
+      {{"--max-duration", "0000000060"}, true, 0, 60},
+      {{"--max-duration", "31622400"}, true, 0, 31622400},
+      {{"--max-duration", " 60"}, false, 0, 0},
+      {{"--max-duration", "0x3c"}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, o, error), c.good) << error;
+    if (!c.good) continue;
+    EXPECT_EQ(o.scale, c.scale);
+    EXPECT_EQ(o.maxDuration, c.maxDuration);
+  }
+}
+
 // How long a run may last: refused only beyond the limit, with the length rounded up.
 TEST(HostOptions, MaxDurationRefusesOnlyLongerRuns) {
   HostOptions o;

@@ -215,14 +215,16 @@ TEST(KeyNames, NamesAndNumbersGoBothWays) {
                         {"7", '7', "7"},         {"space", VK_SPACE, "space"},
                         {"alt", VK_MENU, "alt"}, {"f10", VK_F10, "f10"},
                         {"0x70", 0x70, "112"},   {"27", VK_ESCAPE, "escape"},
-                        {"255", 255, "255"}};
+                        {"255", 255, "255"},     {"0065", 'A', "A"},
+                        {"0x0fF", 255, "255"},   {"0X0000041", 'A', "A"}};
   for (const Case& c : cases) {
     uint32_t key = 0;
     ASSERT_TRUE(platform::ParseKeyName(c.text, key)) << c.text;
     EXPECT_EQ(key, c.key) << c.text;
     EXPECT_EQ(platform::KeyName(key), c.written);
   }
-  for (const char* bad : {"", "256", "0x100", "-1", "0x", "ab", "Space", "1 ", "0xg"}) {
+  for (const char* bad : {"", "256", "0x100", "-1", "0x", "ab", "Space", "1 ", "0xg", "+5", "0x-1",
+                          "0x+1", "1a", "0xx1"}) {
     uint32_t key = 0;
     EXPECT_FALSE(platform::ParseKeyName(bad, key)) << "'" << bad << "'";
   }

@@ -24,7 +24,7 @@
 namespace {
 
 using platform::HeadlessDriver;
-using platform::HostEvent;
+using platform::HostInput;
 using platform::Recording;
 using platform_test::CoreTest;
 using platform_test::Event;
@@ -81,14 +81,14 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
   std::vector<std::string> recorded;
   {
     HeadlessDriver host(0xFFFFFF00u);  // across the 32-bit wrap
-    host.Schedule(0xFFFFFF00u + 40, Event(HostEvent::Kind::StylusDown, 155, 165));
-    host.Schedule(0xFFFFFF00u + 40, Event(HostEvent::Kind::StylusMove, 150, 160));
-    host.Schedule(0xFFFFFF00u + 300, Event(HostEvent::Kind::StylusUp, 150, 160));
-    host.Schedule(0xFFFFFF00u + 400, Event(HostEvent::Kind::FocusLost));
-    host.Schedule(0xFFFFFF00u + 700, Event(HostEvent::Kind::FocusGained));
-    host.Schedule(0xFFFFFF00u + 800, Event(HostEvent::Kind::KeyDown, 0, 0, VK_MENU));
-    host.Schedule(0xFFFFFF00u + 801, Event(HostEvent::Kind::KeyDown, 0, 0, VK_RETURN));
-    host.Schedule(0xFFFFFF00u + 1000, Event(HostEvent::Kind::Close));
+    host.Schedule(0xFFFFFF00u + 40, Event(HostInput::Kind::StylusDown, 155, 165));
+    host.Schedule(0xFFFFFF00u + 40, Event(HostInput::Kind::StylusMove, 150, 160));
+    host.Schedule(0xFFFFFF00u + 300, Event(HostInput::Kind::StylusUp, 150, 160));
+    host.Schedule(0xFFFFFF00u + 400, Event(HostInput::Kind::FocusLost));
+    host.Schedule(0xFFFFFF00u + 700, Event(HostInput::Kind::FocusGained));
+    host.Schedule(0xFFFFFF00u + 800, Event(HostInput::Kind::KeyDown, 0, 0, VK_MENU));
+    host.Schedule(0xFFFFFF00u + 801, Event(HostInput::Kind::KeyDown, 0, 0, VK_RETURN));
+    host.Schedule(0xFFFFFF00u + 1000, Event(HostInput::Kind::Close));
     ASSERT_NO_FATAL_FAILURE(RecordLoop(host, path, recorded));
   }
   ASSERT_GT(recorded.size(), 500u);
@@ -106,7 +106,7 @@ TEST_F(RecordingTest, ReplayGivesTheRecordedRunCallForCall) {
   std::string error;
   ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
   HeadlessDriver host(12345);  // its own clock and inputs play no part
-  host.Schedule(12345 + 10, Event(HostEvent::Kind::KeyDown, 0, 0, 'Z'));
+  host.Schedule(12345 + 10, Event(HostInput::Kind::KeyDown, 0, 0, 'Z'));
   platform::ReplayDriver replay(std::move(recording), host, false);
   platform::SetDriver(&replay);
   const std::vector<std::string> replayed = Loop();
@@ -158,9 +158,9 @@ TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
   std::vector<std::string> recorded;
   {
     HeadlessDriver host(1000);
-    host.Schedule(1000 + 40, Event(HostEvent::Kind::StylusDown, 155, 165));
-    host.Schedule(1000 + 300, Event(HostEvent::Kind::StylusUp, 150, 160));
-    host.Schedule(1000 + 2000, Event(HostEvent::Kind::Close));
+    host.Schedule(1000 + 40, Event(HostInput::Kind::StylusDown, 155, 165));
+    host.Schedule(1000 + 300, Event(HostInput::Kind::StylusUp, 150, 160));
+    host.Schedule(1000 + 2000, Event(HostInput::Kind::Close));
     ASSERT_NO_FATAL_FAILURE(RecordLoop(host, path, recorded));
   }
   for (const uint32_t closeAt : {100u, 101u, 102u, 103u, 104u, 557u}) {
@@ -170,10 +170,10 @@ TEST_F(RecordingTest, ACloseFromOutsideEndsAPacedReplayWithoutDiverging) {
     std::string error;
     ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
     HeadlessDriver player(0);  // the window's own clock and input: only its close counts
-    player.Schedule(20, Event(HostEvent::Kind::StylusDown, 10, 10));
-    player.Schedule(30, Event(HostEvent::Kind::KeyDown, 0, 0, 'Q'));
-    player.Schedule(50, Event(HostEvent::Kind::FocusLost));
-    player.Schedule(closeAt, Event(HostEvent::Kind::Close));
+    player.Schedule(20, Event(HostInput::Kind::StylusDown, 10, 10));
+    player.Schedule(30, Event(HostInput::Kind::KeyDown, 0, 0, 'Q'));
+    player.Schedule(50, Event(HostInput::Kind::FocusLost));
+    player.Schedule(closeAt, Event(HostInput::Kind::Close));
     platform::ReplayDriver replay(std::move(recording), player, true);
     platform::SetDriver(&replay);
     const std::vector<std::string> seen = Loop();  // ends: the window is closed
@@ -385,7 +385,7 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
        "3: unexpected 'repeat' after the key: keyup A repeat"},
       {"after the end", head + "end\npoll\n", "4: something after the end line"},
       {"a control byte, quoted", head + "poll\x1b[2J\nend\n",
-       "3: unknown item 'poll\\x1B[2J': poll\\x1B[2J"},
+       "3: unknown item 'poll\\x1b[2J': poll\\x1b[2J"},
       {"close with a word", head + "close now\nend\n",
        "3: close takes only 'signal' and a signal's name, SIG and capitals: close now"},
       {"close signal without a name", head + "close signal\nend\n",

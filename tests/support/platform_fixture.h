@@ -59,15 +59,10 @@ inline std::ostream& operator<<(std::ostream& out, const Message& m) {
   return out << "{" << m.message << ", " << m.wParam << ", " << m.lParam << "}";
 }
 
-// A scheduled event of the headless driver.
-inline platform::HostEvent Event(platform::HostEvent::Kind kind, int32_t x = 0, int32_t y = 0,
+// An input to schedule on the headless driver.
+inline platform::HostInput Event(platform::HostInput::Kind kind, int32_t x = 0, int32_t y = 0,
                                  uint32_t key = 0) {
-  platform::HostEvent event;
-  event.kind = kind;
-  event.x = x;
-  event.y = y;
-  event.key = key;
-  return event;
+  return platform::HostInput{.kind = kind, .x = x, .y = y, .key = key};
 }
 
 // The hash of every frame presented while it is the frame observer.

@@ -1,9 +1,9 @@
 #include "platform/host_options.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
+
+#include "platform/core/text_input.h"
 
 namespace platform {
 
@@ -77,12 +77,10 @@ bool TakeValue(int argc, char** argv, int& i, const char* inlineValue, const std
 }
 
 bool ParseScale(const std::string& value, int& scale, std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = std::strtol(value.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || value[0] == '-' || value[0] == '+' || value[0] == ' ' ||
-      parsed < 1 || parsed > kMaxScale) {
-    error = "option --scale needs a whole number from 1 to 8, not '" + value + "'";
+  uint64_t parsed = 0;
+  if (!ParseUnsigned(value, kMaxScale, parsed) || parsed < 1) {
+    error = "option --scale needs a whole number from 1 to " + std::to_string(kMaxScale) +
+            ", not '" + Shown(value) + "'";
     return false;
   }
   scale = static_cast<int>(parsed);
@@ -90,18 +88,13 @@ bool ParseScale(const std::string& value, int& scale, std::string& error) {
 }
 
 bool ParseMaxDuration(const std::string& value, uint64_t& seconds, std::string& error) {
-  uint64_t result = 0;
-  bool good = !value.empty() && value.size() <= 9;
-  for (char c : value) {
-    good = good && c >= '0' && c <= '9';
-    if (good) result = result * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (!good || result < 1 || result > kMaxDurationSeconds) {
+  uint64_t parsed = 0;
+  if (!ParseUnsigned(value, kMaxDurationSeconds, parsed) || parsed < 1) {
     error = "option --max-duration needs a whole number of seconds from 1 to " +
-            std::to_string(kMaxDurationSeconds) + ", not '" + value + "'";
+            std::to_string(kMaxDurationSeconds) + ", not '" + Shown(value) + "'";
     return false;
   }
-  seconds = result;
+  seconds = parsed;
   return true;
 }
 
@@ -158,9 +151,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     const Option* option = Find(name);
     if (option == nullptr) {
       if (argument.rfind("-", 0) == 0) {
-        error = "unknown option '" + name + "'";
+        error = "unknown option '" + Shown(name) + "'";
       } else {
-        error = "unexpected argument '" + argument + "' (the game's own arguments follow --)";
+        error =
+            "unexpected argument '" + Shown(argument) + "' (the game's own arguments follow --)";
       }
       return false;
     }

@@ -2,10 +2,9 @@
 #include "platform/input.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 #include "platform/core/core_internal.h"
+#include "platform/core/text_input.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -174,15 +173,11 @@ bool ParseKeyName(const std::string& text, uint32_t& key) {
     }
   }
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 3) return false;
-  for (char c : digits) {
-    const bool ok =
-        hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
-    if (!ok) return false;
+  uint64_t value = 0;
+  if (!ParseUnsigned(hex ? std::string_view(text).substr(2) : std::string_view(text), 0xFF, value,
+                     hex ? 16 : 10)) {
+    return false;
   }
-  const unsigned long value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-  if (value > 0xFF) return false;
   key = static_cast<uint32_t>(value);
   return true;
 }

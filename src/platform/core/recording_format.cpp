@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <sstream>
+#include <string_view>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/text_input.h"
@@ -37,52 +37,11 @@ const struct {
     {HostInput::Kind::Close, "close"},
 };
 
-bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (limit - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
-}
-
-bool ParseStep(const std::string& text, uint32_t& step) {
+bool ParseStep(std::string_view text, uint32_t& step) {
   uint64_t value = 0;
-  if (!ParseNumber(text, 0xFFFFFFFFull, value)) return false;
+  if (!ParseUnsigned(text, UINT32_MAX, value)) return false;
   step = static_cast<uint32_t>(value);
   return true;
-}
-
-bool ParseCoordinate(const std::string& text, int32_t& value) {
-  const bool negative = !text.empty() && text[0] == '-';
-  uint64_t magnitude = 0;
-  if (!ParseNumber(negative ? text.substr(1) : text, negative ? 0x80000000ull : 0x7FFFFFFFull,
-                   magnitude)) {
-    return false;
-  }
-  value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                        : static_cast<int64_t>(magnitude));
-  return true;
-}
-
-// A line's text for a message: printable characters, at most a screen's width.
-std::string Quoted(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text.substr(0, 60)) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  if (text.size() > 60) out += "...";
-  return out;
 }
 
 // A signal's name as a close line gives it: SIG and up to 12 capitals or digits.
@@ -116,7 +75,7 @@ class Builder {
   bool IdleRun(const std::string& token, RecordedItem& item) {
     item.kind = RecordedItem::Kind::Idle;
     const size_t x = token.find('x');
-    if (!ParseNumber(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
+    if (!ParseUnsigned(token.substr(0, x), UINT64_MAX, item.count) || item.count == 0) return false;
     if (x == std::string::npos) {
       item.value = kOneTickShape;
       return true;
@@ -151,7 +110,7 @@ class Builder {
     }
     RecordedItem repeat;
     repeat.kind = RecordedItem::Kind::Repeat;
-    if (!ParseNumber(token.substr(0, star), kMaxRepeats, repeat.count) || repeat.count == 0) {
+    if (!ParseUnsigned(token.substr(0, star), kMaxRepeats, repeat.count) || repeat.count == 0) {
       return false;
     }
     std::vector<RecordedItem> group;
@@ -308,7 +267,7 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
     }
     for (size_t i = 1; i < words.size(); ++i) {
       if (!builder.IdleToken(words[i])) {
-        what = "bad run of idle passes '" + Quoted(words[i]) + "'";
+        what = "bad run of idle passes '" + Shown(words[i]) + "'";
         return false;
       }
     }
@@ -323,7 +282,7 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
     }
   }
   if (!known) {
-    what = "unknown item '" + Quoted(verb) + "'";
+    what = "unknown item '" + Shown(verb) + "'";
     return false;
   }
   switch (input.kind) {
@@ -349,7 +308,7 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
                    input.kind == HostInput::Kind::KeyDown) {
           input.repeat = true;
         } else {
-          what = "unexpected '" + Quoted(words[i]) + "' after the key";
+          what = "unexpected '" + Shown(words[i]) + "' after the key";
           return false;
         }
       }
@@ -380,14 +339,6 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
   return true;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream stream(line);
-  std::string word;
-  while (stream >> word) words.push_back(word);
-  return words;
-}
-
 }  // namespace
 
 int Recording::LineOf(size_t index) const {
@@ -416,7 +367,7 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
     if (number == 1) {
       if (text != kVersionLine) {
         if (text.rfind("tanvek-recording ", 0) == 0) {
-          return fail("a recording of another version ('" + Quoted(text) + "'; this game reads " +
+          return fail("a recording of another version ('" + Shown(text) + "'; this game reads " +
                       kVersionLine + ")");
         }
         return fail("not a recording (the first line is not '" + std::string(kVersionLine) + "')");
@@ -425,7 +376,7 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
     }
     if (text.empty() || text[0] == '#') continue;
     if (ended) return fail("something after the end line");
-    const std::vector<std::string> words = Words(text);
+    const std::vector<std::string> words = SplitWords(text);
     if (words.empty()) continue;
     if (words[0] == "end" && words.size() == 1) {
       ended = true;
@@ -443,7 +394,7 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
     if (!sawForeground) return fail("the foreground line is missing");
     const size_t before = result.items.size();
     std::string what;
-    if (!ParseItemLine(words, builder, what)) return fail(what + ": " + Quoted(text));
+    if (!ParseItemLine(words, builder, what)) return fail(what + ": " + Shown(text));
     // Within the size limit, items and lines count well below 2^32.
     if (result.items.size() > before) {
       result.lines.emplace_back(static_cast<uint32_t>(before), static_cast<uint32_t>(number));

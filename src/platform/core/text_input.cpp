@@ -34,6 +34,96 @@ std::string TooLarge(const std::string& name, uint64_t maxBytes) {
 
 }  // namespace
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+namespace {
+
+// The offset of the first byte at or after from that is not a blank.
+size_t SkipBlanks(std::string_view line, size_t from) {
+  while (from < line.size() && IsBlank(line[from])) ++from;
+  return from;
+}
+
+// The offset after the word that starts at from.
+size_t SkipWord(std::string_view line, size_t from) {
+  while (from < line.size() && !IsBlank(line[from])) ++from;
+  return from;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  for (size_t at = SkipBlanks(line, 0); at < line.size(); at = SkipBlanks(line, at)) {
+    const size_t end = SkipWord(line, at);
+    words.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string_view AfterWords(std::string_view line, size_t count) {
+  size_t at = SkipBlanks(line, 0);
+  for (size_t k = 0; k < count && at < line.size(); ++k) at = SkipBlanks(line, SkipWord(line, at));
+  size_t end = line.size();
+  while (end > at && IsBlank(line[end - 1])) --end;
+  return line.substr(at, end - at);
+}
+
+bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& value, int base) {
+  if (text.empty()) return false;
+  const auto radix = static_cast<uint64_t>(base);
+  uint64_t result = 0;
+  for (char c : text) {
+    uint64_t digit = radix;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint64_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint64_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint64_t>(c - 'A' + 10);
+    }
+    if (digit >= radix) return false;
+    if (digit > limit || result > (limit - digit) / radix) return false;
+    result = result * radix + digit;
+  }
+  value = result;
+  return true;
+}
+
+bool ParseCoordinate(std::string_view text, int32_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  uint64_t magnitude = 0;
+  if (!ParseUnsigned(negative ? text.substr(1) : text,
+                     negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1, magnitude)) {
+    return false;
+  }
+  value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                        : static_cast<int64_t>(magnitude));
+  return true;
+}
+
+std::string Shown(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const size_t shown = std::min(text.size(), kShownBytes);
+  std::string out;
+  out.reserve(shown + 3);
+  for (size_t i = 0; i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0xF];
+    }
+  }
+  if (text.size() > shown) out += "...";
+  return out;
+}
+
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 TextInput::~TextInput() {

@@ -9,36 +9,6 @@
 
 namespace platform {
 
-namespace {
-
-// The input each scheduled event stands for (a screenshot stands for none: Fire takes it).
-constexpr struct {
-  HostEvent::Kind event;
-  HostInput::Kind input;
-} kInputKinds[] = {
-    {HostEvent::Kind::StylusDown, HostInput::Kind::StylusDown},
-    {HostEvent::Kind::StylusUp, HostInput::Kind::StylusUp},
-    {HostEvent::Kind::StylusMove, HostInput::Kind::StylusMove},
-    {HostEvent::Kind::KeyDown, HostInput::Kind::KeyDown},
-    {HostEvent::Kind::KeyUp, HostInput::Kind::KeyUp},
-    {HostEvent::Kind::FocusLost, HostInput::Kind::FocusLost},
-    {HostEvent::Kind::FocusGained, HostInput::Kind::FocusGained},
-    {HostEvent::Kind::Close, HostInput::Kind::Close},
-};
-
-HostInput InputOf(const HostEvent& event) {
-  HostInput input;
-  for (const auto& entry : kInputKinds) {
-    if (entry.event == event.kind) input.kind = entry.input;
-  }
-  input.x = event.x;
-  input.y = event.y;
-  input.key = event.key;
-  return input;
-}
-
-}  // namespace
-
 HeadlessDriver::HeadlessDriver(uint32_t startTick, uint32_t stepPerPoll)
     : startTick_(startTick), tick_(startTick), stepPerPoll_(stepPerPoll) {}
 
@@ -80,15 +50,15 @@ void HeadlessDriver::FireDue() {
 }
 
 void HeadlessDriver::Fire(const HostEvent& event) {
-  if (event.kind == HostEvent::Kind::Screenshot) {
+  if (const auto* shot = std::get_if<Screenshot>(&event)) {
     std::string error;
-    if (!SaveLastFrame(event.path, error)) {
+    if (!SaveLastFrame(shot->path, error)) {
       std::fprintf(stderr, "tanvek: %s\n", error.c_str());
       screenshotFailed_ = true;
     }
     return;
   }
-  Feed(InputOf(event));
+  Feed(std::get<HostInput>(event));
 }
 
 void HeadlessDriver::PresentFrame(const uint16_t* pixels, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/driver.h"
@@ -11,24 +12,14 @@
 
 namespace platform {
 
-struct HostEvent {
-  enum class Kind {
-    StylusDown,   // x, y in native pixels
-    StylusUp,     // x, y
-    StylusMove,   // x, y
-    KeyDown,      // key: a virtual-key code
-    KeyUp,        // key
-    FocusLost,    // the window loses focus and activation: no longer the foreground window
-    FocusGained,  // it comes back
-    Close,        // the window is closed: ends the run as the Quit button does
-    Screenshot,   // write the latest frame, in landscape, to path (PNG)
-  };
-  Kind kind = Kind::KeyDown;
-  int32_t x = 0;
-  int32_t y = 0;
-  uint32_t key = 0;
+// Writes the latest frame, in landscape, to path (PNG).
+struct Screenshot {
   std::string path;
 };
+
+// What a headless run schedules: input for the input translator, as every driver feeds it, or a
+// screenshot.
+using HostEvent = std::variant<HostInput, Screenshot>;
 
 class HeadlessDriver : public Driver {
  public:

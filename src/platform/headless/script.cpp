@@ -2,12 +2,15 @@
 //
 // One event per line:   <tick> <command> [arguments]
 //
-//   <tick>  milliseconds after the start of the run, 0 to 4294967295. Lines may come in any
-//           order; events at the same tick fire in the order written.
+// Words are separated by blanks (spaces and tabs), as in recordings.
+//
+//   <tick>  milliseconds after the start of the run, decimal digits, 0 to 4294967295. Lines may
+//           come in any order; events at the same tick fire in the order written.
 //   #       starts a comment, at the start of a line or after a blank; blank lines are skipped.
 //
-// Commands. Coordinates are native (portrait) pixels: x 0..239 to the right, y 0..319 down;
-// values outside the screen are clamped when the event fires.
+// Commands. Coordinates are native (portrait) pixels: x 0..239 to the right, y 0..319 down,
+// decimal digits after a minus sign for a value below 0; values outside the screen are clamped
+// when the event fires.
 //
 //   down X Y          stylus touches the screen           WM_LBUTTONDOWN
 //   up X Y            stylus lifted                        WM_LBUTTONUP
@@ -25,6 +28,9 @@
 // one of: space return escape back tab left up right down shift control alt f10. Alt, keys
 // pressed while Alt is held, and F10 arrive as WM_SYSKEYDOWN / WM_SYSKEYUP, as on the desktop.
 //
+// A line that cannot be understood stops the run before it starts; the message repeats the part
+// at fault as Shown (core/text_input.h) writes it.
+//
 // While the queue is empty each pass of the game's loop moves the virtual clock on by 1 ms.
 // Without a close, a run ends after ten minutes of virtual time.
 //
@@ -36,12 +42,7 @@
 //   3000  screenshot shot.png
 //   3100  key space
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
-#include <sstream>
 
 #include "platform/core/text_input.h"
 #include "platform/headless/headless_driver.h"
@@ -51,71 +52,14 @@ namespace platform {
 
 namespace {
 
-// The longest part of a line that an error message repeats.
-constexpr size_t kShownBytes = 80;
-
-// A part of a line as an error message repeats it: printable ASCII as it stands, a backslash
-// doubled, every other byte as \xNN, and no more than kShownBytes of it, then "...". So an
-// escape sequence, a NUL byte or a megabyte of junk in a script reaches the terminal as
-// harmless text of a bounded length.
-std::string Shown(const std::string& text) {
-  std::string out;
-  const size_t shown = text.size() < kShownBytes ? text.size() : kShownBytes;
-  for (size_t i = 0; i < shown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char quoted[5];
-      std::snprintf(quoted, sizeof quoted, "\\x%02x", c);
-      out += quoted;
-    }
-  }
-  if (text.size() > shown) out += "...";
-  return out;
-}
-
-bool ParseUnsigned(const std::string& text, uint32_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (result > 0xFFFFFFFFull) return false;
-  value = static_cast<uint32_t>(result);
-  return true;
-}
-
-bool ParseCoordinate(const std::string& text, int32_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long result = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || text[0] == ' ' || result < INT32_MIN || result > INT32_MAX) {
-    return false;
-  }
-  value = static_cast<int32_t>(result);
-  return true;
-}
-
 // Cuts a comment: '#' at the start or after a blank.
 std::string WithoutComment(const std::string& line) {
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+    if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) {
       return line.substr(0, i);
     }
   }
   return line;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -134,61 +78,57 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
   error.clear();
   while (file.Next(text, error)) {
     const int number = file.LineNumber();
-    const std::string content = Trimmed(WithoutComment(text));
-    if (content.empty()) continue;
+    const std::string content = WithoutComment(text);
+    const std::vector<std::string> words = SplitWords(content);
+    if (words.empty()) continue;
     auto fail = [&](const std::string& message) {
       error = name + ":" + std::to_string(number) + ": " + message;
       return false;
     };
-    std::istringstream words(content);
-    std::string tickText;
-    std::string command;
-    words >> tickText >> command;
-    uint32_t tick = 0;
-    if (!ParseUnsigned(tickText, tick)) return fail("bad tick '" + Shown(tickText) + "'");
-    if (command.empty()) return fail("missing command after the tick");
-    std::vector<std::string> arguments;
-    std::string rest;
-    std::getline(words, rest);
-    rest = Trimmed(rest);
-    std::istringstream argumentWords(rest);
-    for (std::string word; argumentWords >> word;) arguments.push_back(word);
+    uint64_t tickValue = 0;
+    if (!ParseUnsigned(words[0], UINT32_MAX, tickValue)) {
+      return fail("bad tick '" + Shown(words[0]) + "'");
+    }
+    const auto tick = static_cast<uint32_t>(tickValue);
+    if (words.size() < 2) return fail("missing command after the tick");
+    const std::string& command = words[1];
+    const std::vector<std::string> arguments(words.begin() + 2, words.end());
 
-    HostEvent event;
+    HostInput input;
     if (command == "down" || command == "up" || command == "move") {
-      if (arguments.size() != 2 || !ParseCoordinate(arguments[0], event.x) ||
-          !ParseCoordinate(arguments[1], event.y)) {
+      if (arguments.size() != 2 || !ParseCoordinate(arguments[0], input.x) ||
+          !ParseCoordinate(arguments[1], input.y)) {
         return fail(command + " needs two whole numbers X Y");
       }
-      event.kind = command == "down" ? HostEvent::Kind::StylusDown
-                   : command == "up" ? HostEvent::Kind::StylusUp
-                                     : HostEvent::Kind::StylusMove;
+      input.kind = command == "down" ? HostInput::Kind::StylusDown
+                   : command == "up" ? HostInput::Kind::StylusUp
+                                     : HostInput::Kind::StylusMove;
     } else if (command == "keydown" || command == "keyup" || command == "key") {
-      if (arguments.size() != 1 || !ParseKeyName(arguments[0], event.key)) {
+      if (arguments.size() != 1 || !ParseKeyName(arguments[0], input.key)) {
         return fail(command + " needs one key (a letter, a digit, a number or a key name)");
       }
-      event.kind = command == "keyup" ? HostEvent::Kind::KeyUp : HostEvent::Kind::KeyDown;
+      input.kind = command == "keyup" ? HostInput::Kind::KeyUp : HostInput::Kind::KeyDown;
       if (command == "key") {
-        if (tick == 0xFFFFFFFFu) return fail("key at the last tick leaves no tick for its keyup");
-        HostEvent release = event;
-        release.kind = HostEvent::Kind::KeyUp;
-        events.push_back({tick, event, number});
+        if (tick == UINT32_MAX) return fail("key at the last tick leaves no tick for its keyup");
+        HostInput release = input;
+        release.kind = HostInput::Kind::KeyUp;
+        events.push_back({tick, input, number});
         events.push_back({tick + 1, release, number});
         continue;
       }
     } else if (command == "focus-lost" || command == "focus-gained" || command == "close") {
       if (!arguments.empty()) return fail(command + " takes no arguments");
-      event.kind = command == "focus-lost"     ? HostEvent::Kind::FocusLost
-                   : command == "focus-gained" ? HostEvent::Kind::FocusGained
-                                               : HostEvent::Kind::Close;
+      input.kind = command == "focus-lost"     ? HostInput::Kind::FocusLost
+                   : command == "focus-gained" ? HostInput::Kind::FocusGained
+                                               : HostInput::Kind::Close;
     } else if (command == "screenshot") {
-      if (rest.empty()) return fail("screenshot needs a file name");
-      event.kind = HostEvent::Kind::Screenshot;
-      event.path = rest;
+      if (arguments.empty()) return fail("screenshot needs a file name");
+      events.push_back({tick, Screenshot{std::string(AfterWords(content, 2))}, number});
+      continue;
     } else {
       return fail("unknown command '" + Shown(command) + "'");
     }
-    events.push_back({tick, event, number});
+    events.push_back({tick, input, number});
   }
   if (!error.empty()) return false;
   lateEvents_.clear();
@@ -223,7 +163,8 @@ uint64_t HeadlessDriver::LongestRun() const {
   // The clock counts 32 bits past the start; a run without a limit or a close could go on.
   uint64_t longest = timeLimit_ != 0 ? timeLimit_ : 0x100000000ull;
   for (const Pending& pending : pending_) {
-    if (pending.event.kind == HostEvent::Kind::Close) {
+    const auto* input = std::get_if<HostInput>(&pending.event);
+    if (input != nullptr && input->kind == HostInput::Kind::Close) {
       longest = std::min<uint64_t>(longest, pending.offset);
       break;
     }
