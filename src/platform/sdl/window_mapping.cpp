@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/wince.h"
 
@@ -57,70 +56,6 @@ int64_t StylusLParam(NativePoint point) {
   const uint32_t x = static_cast<uint16_t>(point.x);
   const uint32_t y = static_cast<uint16_t>(point.y);
   return static_cast<int64_t>(x | (y << 16));
-}
-
-void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
-                    int scale, const uint32_t* palette, uint32_t* target, int targetPitch,
-                    std::vector<PictureRect>* changed) {
-  if (changed != nullptr) changed->clear();
-  const size_t pitch = static_cast<size_t>(targetPitch);
-  // The band being gathered: rows bandTop to bandBottom (exclusive), columns left to right.
-  int bandTop = -1;
-  int bandBottom = 0;
-  int left = 0;
-  int right = 0;
-  const auto closeBand = [&] {
-    if (changed == nullptr || bandTop < 0) return;
-    changed->push_back(PictureRect{left, bandTop, right - left, bandBottom - bandTop});
-    bandTop = -1;
-  };
-  for (int row = 0; row < height; ++row) {
-    const uint16_t* source = picture + static_cast<size_t>(row) * width;
-    const uint16_t* before =
-        previous != nullptr ? previous + static_cast<size_t>(row) * width : nullptr;
-    uint32_t* line = target + static_cast<size_t>(row) * scale * pitch;
-    int rowLeft = width;
-    int rowRight = 0;
-    for (int start = 0; start < width; start += kScaleChunk) {
-      const int count = std::min(kScaleChunk, width - start);
-      if (before != nullptr &&
-          std::memcmp(source + start, before + start, count * sizeof(uint16_t)) == 0) {
-        continue;
-      }
-      rowLeft = std::min(rowLeft, start);
-      rowRight = start + count;
-      uint32_t* first = line + static_cast<size_t>(start) * scale;
-      uint32_t* out = first;
-      for (int column = start; column < start + count; ++column) {
-        const uint32_t value = palette[source[column]];
-        for (int k = 0; k < scale; ++k) *out++ = value;
-      }
-      const size_t bytes = static_cast<size_t>(count) * scale * sizeof(uint32_t);
-      for (int k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, bytes);
-    }
-    if (rowRight == 0) continue;
-    if (bandTop >= 0 && row - bandBottom >= kBandGap) closeBand();
-    if (bandTop < 0) {
-      bandTop = row;
-      left = rowLeft;
-      right = rowRight;
-    }
-    bandBottom = row + 1;
-    left = std::min(left, rowLeft);
-    right = std::max(right, rowRight);
-  }
-  closeBand();
-  if (changed != nullptr && changed->size() > static_cast<size_t>(kMaxChangedRects)) {
-    PictureRect all = changed->front();
-    int allRight = all.x + all.width;
-    for (const PictureRect& rect : *changed) {
-      all.x = std::min(all.x, rect.x);
-      allRight = std::max(allRight, rect.x + rect.width);
-    }
-    all.width = allRight - all.x;
-    all.height = changed->back().y + changed->back().height - all.y;
-    changed->assign(1, all);
-  }
 }
 
 namespace {
