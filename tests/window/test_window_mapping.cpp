@@ -128,12 +128,6 @@ TEST(WindowMappingTest, MapsWindowPositionsToNativePixelsAtEveryScale) {
   }
 }
 
-TEST(WindowMappingTest, StylusPositionsPackIntoLParam) {
-  EXPECT_EQ(StylusLParam({100, 200}), 100 | (200 << 16));
-  EXPECT_EQ(StylusLParam({239, 319}), 239 | (319 << 16));
-  EXPECT_EQ(StylusLParam({0, 0}), 0);
-}
-
 TEST(WindowMappingTest, RotatesASmallFrameAQuarterTurnCounterclockwise) {
   // Native 3 wide, 2 tall:   a b c      landscape 2 wide, 3 tall:   c f
   //                          d e f                                  b e

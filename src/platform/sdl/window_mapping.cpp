@@ -52,12 +52,6 @@ NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewp
                            nativeHeight);
 }
 
-int64_t StylusLParam(NativePoint point) {
-  const uint32_t x = static_cast<uint16_t>(point.x);
-  const uint32_t y = static_cast<uint16_t>(point.y);
-  return static_cast<int64_t>(x | (y << 16));
-}
-
 namespace {
 
 // Virtual-key codes beyond those the platform header names.

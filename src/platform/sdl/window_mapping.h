@@ -47,9 +47,6 @@ NativePoint LandscapeToNative(int32_t landscapeX, int32_t landscapeY,
 // window give the nearest screen pixel.
 NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewport);
 
-// The lParam of a stylus message: x in the low 16 bits, y in the high 16 bits.
-int64_t StylusLParam(NativePoint point);
-
 // The virtual-key code for an SDL key code (SDL_Keycode value). Keys without a virtual key of
 // their own get kUnknownVirtualKey.
 constexpr uint32_t kUnknownVirtualKey = 0xFF;
