@@ -91,7 +91,7 @@ int Presenter::PictureHeight() const {
 }
 
 bool Presenter::Due(bool justChanged, bool shown, uint64_t now) const {
-  if (!shown || (!unshown_ && !needRedraw_)) return false;
+  if (!shown || !Waiting()) return false;
   // A window shown before the game's first frame is painted black only if that frame is slow
   // to come: painting it first costs the first frame the time of a whole window's update.
   if (!haveFrame_ && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return false;

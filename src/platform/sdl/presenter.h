@@ -95,6 +95,8 @@ class Presenter {
   int PictureWidth() const;
   int PictureHeight() const;
 
+  // Whether a frame or a redraw waits to be put on the window.
+  bool Waiting() const { return unshown_ || needRedraw_; }
   // Whether to put the picture on the shown window now, at counter now; justChanged when the
   // frame changed in this very call. Then Render does it and Rendered notes it.
   bool Due(bool justChanged, bool shown, uint64_t now) const;

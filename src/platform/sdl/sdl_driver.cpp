@@ -425,6 +425,8 @@ void SdlDriver::PresentFrame(const uint16_t* pixels, int width, int height) {
 }
 
 void SdlDriver::MaybeShow(bool justChanged) {
+  // Most passes have nothing to show: they end here without reading the clock.
+  if (!shown_ || !presenter_.Waiting()) return;
   const uint64_t now = Now();
   if (!presenter_.Due(justChanged, shown_, now)) return;
   if (presenter_.Render(surface_)) stats_.Presented(Now() - now, presenter_.HaveFrame());
