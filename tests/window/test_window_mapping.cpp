@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/landscape.h"
+#include "platform/sdl/key_mapping.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/wince.h"
 

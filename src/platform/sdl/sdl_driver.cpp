@@ -14,6 +14,7 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/sdl/close_signals.h"
+#include "platform/sdl/key_mapping.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_library.h"

@@ -1,6 +1,6 @@
-// Geometry and key translation of the window driver, free of SDL so that tests can drive it:
-// where the landscape picture sits in the window, how a window position becomes a native
-// stylus position, and which virtual key an SDL key code stands for.
+// The geometry of the window driver, free of SDL so that tests can drive it: where the
+// landscape picture sits in the window, and how a window position becomes a native stylus
+// position.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +46,5 @@ NativePoint LandscapeToNative(int32_t landscapeX, int32_t landscapeY,
 // under it, for the picture placed at viewport. Positions in the letterbox or outside the
 // window give the nearest screen pixel.
 NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewport);
-
-// The virtual-key code for an SDL key code (SDL_Keycode value). Keys without a virtual key of
-// their own get kUnknownVirtualKey.
-constexpr uint32_t kUnknownVirtualKey = 0xFF;
-uint32_t VirtualKeyFromSdl(int32_t sdlKeycode);
 
 }  // namespace platform::sdl
