@@ -93,14 +93,23 @@ TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
   }
 }
 
+// A pacer started on a clock at firstTick, the picture changed in its first pass.
+struct JustChanged {
+  explicit JustChanged(uint32_t firstTick) : clock(firstTick) {
+    pacer.Start(clock);
+    first = clock.CurrentTick();
+    pacer.PictureChanged(clock.Counter(), first);
+  }
+  FakeClock clock;
+  Pacer pacer{kCountsPerMs, false};
+  uint32_t first = 0;
+};
+
 TEST(PacerTest, WaitSleepsToTheStepInOneSleep) {
   for (const uint32_t firstTick : {1000u, kBeforeWrap}) {
     SCOPED_TRACE(firstTick);
-    FakeClock clock(firstTick);
-    Pacer pacer(kCountsPerMs, false);
-    pacer.Start(clock);
-    const uint32_t first = clock.CurrentTick();
-    pacer.PictureChanged(clock.Counter(), first);
+    JustChanged run(firstTick);
+    auto& [clock, pacer, first] = run;
     EXPECT_FALSE(pacer.WaitForNextPass(clock));
     EXPECT_EQ(clock.CurrentTick(), first + kStepMs);
     EXPECT_EQ(clock.sleeps, 1);
@@ -113,11 +122,8 @@ TEST(PacerTest, WaitSleepsToTheStepInOneSleep) {
 }
 
 TEST(PacerTest, WaitEndsAtTheWindowSystemsEvent) {
-  FakeClock clock(1000);
-  Pacer pacer(kCountsPerMs, false);
-  pacer.Start(clock);
-  const uint32_t first = clock.CurrentTick();
-  pacer.PictureChanged(clock.Counter(), first);
+  JustChanged run(1000);
+  auto& [clock, pacer, first] = run;
   clock.eventAt = clock.Counter() + 2500;
   EXPECT_TRUE(pacer.WaitForNextPass(clock));
   EXPECT_EQ(clock.CurrentTick(), first + 2);
@@ -130,11 +136,8 @@ TEST(PacerTest, WaitEndsAtTheWindowSystemsEvent) {
 TEST(PacerTest, CountsThePassesThatCameLate) {
   for (const uint32_t firstTick : {1000u, kBeforeWrap}) {
     SCOPED_TRACE(firstTick);
-    FakeClock clock(firstTick);
-    Pacer pacer(kCountsPerMs, false);
-    pacer.Start(clock);
-    const uint32_t first = clock.CurrentTick();
-    pacer.PictureChanged(clock.Counter(), first);
+    JustChanged run(firstTick);
+    auto& [clock, pacer, first] = run;
     clock.lag = 2500;  // the machine is busy: the sleep ends two and a half milliseconds late
     EXPECT_FALSE(pacer.WaitForNextPass(clock));
     EXPECT_EQ(clock.CurrentTick(), first + kStepMs + 2);
