@@ -9,7 +9,7 @@
 #include "platform/core/text_input.h"
 #include "platform/headless/headless_driver.h"
 #include "platform/recording.h"
-#include "test_support.h"
+#include "platform_fixture.h"
 
 namespace {
 

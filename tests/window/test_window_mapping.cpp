@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/landscape.h"
+#include "platform/sdl/key_mapping.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/wince.h"
 
@@ -128,12 +129,6 @@ TEST(WindowMappingTest, MapsWindowPositionsToNativePixelsAtEveryScale) {
   }
 }
 
-TEST(WindowMappingTest, StylusPositionsPackIntoLParam) {
-  EXPECT_EQ(StylusLParam({100, 200}), 100 | (200 << 16));
-  EXPECT_EQ(StylusLParam({239, 319}), 239 | (319 << 16));
-  EXPECT_EQ(StylusLParam({0, 0}), 0);
-}
-
 TEST(WindowMappingTest, RotatesASmallFrameAQuarterTurnCounterclockwise) {
   // Native 3 wide, 2 tall:   a b c      landscape 2 wide, 3 tall:   c f
   //                          d e f                                  b e
@@ -171,101 +166,6 @@ TEST(WindowMappingTest, PressesLandOnThePixelShownUnderThem) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-}
-
-// A palette that keeps the colour recognisable: value 10 * colour + 1.
-std::vector<uint32_t> TestPalette() {
-  std::vector<uint32_t> palette(65536);
-  for (uint32_t colour = 0; colour < palette.size(); ++colour) palette[colour] = colour * 10 + 1;
-  return palette;
-}
-
-TEST(WindowMappingTest, ScalesEachPixelToAWholeBlockInsideThePitch) {
-  const uint16_t picture[] = {1, 2, 3, 4, 5, 6};  // 3 wide, 2 tall
-  const std::vector<uint32_t> palette = TestPalette();
-  constexpr int kScale = 3;
-  constexpr int kPitch = 3 * kScale + 2;  // two pixels beyond the picture on each line
-  constexpr uint32_t kUntouched = 0xDEADBEEF;
-  std::vector<uint32_t> target(kPitch * 2 * kScale + 1, kUntouched);
-  ScaleLandscape(picture, nullptr, 3, 2, kScale, palette.data(), target.data(), kPitch);
-  for (int y = 0; y < 2 * kScale; ++y) {
-    for (int x = 0; x < kPitch; ++x) {
-      const uint32_t expected =
-          x < 3 * kScale ? palette[picture[(y / kScale) * 3 + x / kScale]] : kUntouched;
-      EXPECT_EQ(target[y * kPitch + x], expected) << "(" << x << ", " << y << ")";
-    }
-  }
-  EXPECT_EQ(target.back(), kUntouched);
-}
-
-TEST(WindowMappingTest, RescalesOnlyTheRunsThatChanged) {
-  constexpr int kWidth = 2 * kScaleChunk + 6;  // two whole runs and a short one
-  constexpr int kScale = 2;
-  constexpr int kPitch = kWidth * kScale;
-  std::vector<uint16_t> previous(kWidth * 2, 7);
-  std::vector<uint16_t> picture = previous;
-  picture[kWidth + kScaleChunk + 3] = 9;  // row 1, second run
-  picture[2 * kScaleChunk + 5] = 9;       // row 0, the short last run
-  const std::vector<uint32_t> palette = TestPalette();
-  constexpr uint32_t kUntouched = 0xDEADBEEF;
-  std::vector<uint32_t> target(kPitch * 2 * kScale, kUntouched);
-  ScaleLandscape(picture.data(), previous.data(), kWidth, 2, kScale, palette.data(), target.data(),
-                 kPitch);
-  for (int y = 0; y < 2 * kScale; ++y) {
-    const int row = y / kScale;
-    for (int x = 0; x < kPitch; ++x) {
-      const int column = x / kScale;
-      const int run = column / kScaleChunk;
-      const bool rewritten = (row == 0 && run == 2) || (row == 1 && run == 1);
-      const uint32_t expected = rewritten ? palette[picture[row * kWidth + column]] : kUntouched;
-      EXPECT_EQ(target[y * kPitch + x], expected) << "(" << x << ", " << y << ")";
-    }
-  }
-}
-
-// The rectangles of what was rewritten: bands of changed rows, merged when close, one for all
-// when there are too many, and the whole picture when there is nothing to compare with.
-TEST(WindowMappingTest, ReportsTheRectanglesItRewrote) {
-  constexpr int kWidth = 3 * kScaleChunk;
-  constexpr int kHeight = (kMaxChangedRects + 2) * (kBandGap + 1);
-  struct Case {
-    const char* what;
-    std::vector<std::pair<int, int>> changes;  // (column, row) of changed pixels
-    bool compare;                              // with the previous picture
-    std::vector<PictureRect> expected;
-  };
-  std::vector<std::pair<int, int>> many;
-  for (int i = 0; i <= kMaxChangedRects; ++i) many.emplace_back(0, i * (kBandGap + 1));
-  const Case cases[] = {
-      {"nothing changed", {}, true, {}},
-      {"one pixel: its run, one row", {{40, 7}}, true, {{32, 7, 32, 1}}},
-      {"two rows next to each other, runs apart", {{70, 0}, {3, 1}}, true, {{0, 0, 96, 2}}},
-      {"rows closer than the gap: one band",
-       {{0, 10}, {0, 10 + kBandGap - 1}},
-       true,
-       {{0, 10, 32, kBandGap}}},
-      {"rows the gap apart: two bands",
-       {{0, 10}, {90, 10 + kBandGap + 1}},
-       true,
-       {{0, 10, 32, 1}, {64, 10 + kBandGap + 1, 32, 1}}},
-      {"too many bands: one for all",
-       many,
-       true,
-       {{0, 0, 32, kMaxChangedRects * (kBandGap + 1) + 1}}},
-      {"no previous picture: all of it", {}, false, {{0, 0, kWidth, kHeight}}},
-  };
-  const std::vector<uint32_t> palette = TestPalette();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint16_t> previous(kWidth * kHeight, 7);
-    std::vector<uint16_t> picture = previous;
-    for (const auto& [column, row] : c.changes) picture[row * kWidth + column] = 9;
-    std::vector<uint32_t> target(kWidth * kHeight, 0);
-    std::vector<PictureRect> changed{{1, 2, 3, 4}};
-    ScaleLandscape(picture.data(), c.compare ? previous.data() : nullptr, kWidth, kHeight, 1,
-                   palette.data(), target.data(), kWidth, &changed);
-    EXPECT_EQ(changed, c.expected);
-  }
 }
 
 struct KeyCase {

@@ -1,10 +1,9 @@
-// Geometry and key translation of the window driver, free of SDL so that tests can drive it:
-// where the landscape picture sits in the window, how a window position becomes a native
-// stylus position, and which virtual key an SDL key code stands for.
+// The geometry of the window driver, free of SDL so that tests can drive it: where the
+// landscape picture sits in the window, and how a window position becomes a native stylus
+// position.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace platform::sdl {
 
@@ -47,35 +46,5 @@ NativePoint LandscapeToNative(int32_t landscapeX, int32_t landscapeY,
 // under it, for the picture placed at viewport. Positions in the letterbox or outside the
 // window give the nearest screen pixel.
 NativePoint OutputToNative(double outputX, double outputY, const Viewport& viewport);
-
-// The lParam of a stylus message: x in the low 16 bits, y in the high 16 bits.
-int64_t StylusLParam(NativePoint point);
-
-// Writes a landscape picture (width x height RGB565 pixels) scaled by a whole number into a
-// 32-bit target whose first pixel is the picture's top-left corner: each picture pixel
-// becomes a scale x scale block of palette[pixel]. The target must hold the whole scaled
-// picture; targetPitch is in pixels. With previous, the picture the target already shows,
-// only the runs of kScaleChunk pixels that differ from it are written.
-// With changed, it is set to the rectangles, in picture pixels, that were written: each band
-// of consecutive rows with changed runs, as wide as those runs reach (the whole picture without
-// previous). Bands closer than kBandGap rows merge, and past kMaxChangedRects all are one.
-constexpr int kScaleChunk = 32;
-constexpr int kBandGap = 4;
-constexpr int kMaxChangedRects = 16;
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const PictureRect&) const = default;
-};
-void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
-                    int scale, const uint32_t* palette, uint32_t* target, int targetPitch,
-                    std::vector<PictureRect>* changed = nullptr);
-
-// The virtual-key code for an SDL key code (SDL_Keycode value). Keys without a virtual key of
-// their own get kUnknownVirtualKey.
-constexpr uint32_t kUnknownVirtualKey = 0xFF;
-uint32_t VirtualKeyFromSdl(int32_t sdlKeycode);
 
 }  // namespace platform::sdl
