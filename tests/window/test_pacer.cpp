@@ -73,7 +73,7 @@ TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
       {"the step already past: the next millisecond", 1000, false, true, 9, false, 1},
       {"input since the last wait: the next millisecond", 1000, false, true, 0, true, 1},
       {"still for the quiet time: a slow pass", 1000, false, true, kQuietMs, false, kQuietPassMs},
-      {"a replay: every millisecond", 1000, true, true, 0, false, 1},
+      {"no wait that wakes for events: every millisecond", 1000, true, true, 0, false, 1},
       {"the step across the wrap of the count", kBeforeWrap, false, true, 0, false, kStepMs},
       {"a change before the wrap, the step after it", kBeforeWrap, false, true, 2, false,
        kStepMs - 2},
@@ -119,6 +119,18 @@ TEST(PacerTest, WaitSleepsToTheStepInOneSleep) {
     EXPECT_EQ(clock.CurrentTick(), first + kStepMs + 1);
     EXPECT_EQ(pacer.SkippedTicks(), 0u);
   }
+}
+
+TEST(PacerTest, ABriefPollWaitsOneMillisecondAndNoLonger) {
+  JustChanged run(1000);
+  auto& [clock, pacer, first] = run;
+  pacer.SetBrief(true);
+  EXPECT_EQ(pacer.NextPassTick(first, clock.Counter()), first + 1);
+  EXPECT_FALSE(pacer.WaitForNextPass(clock));
+  EXPECT_EQ(clock.CurrentTick(), first + 1);
+  // Brief no more: the step the change made due, 7 ms after it.
+  pacer.SetBrief(false);
+  EXPECT_EQ(pacer.NextPassTick(clock.CurrentTick(), clock.Counter()), first + kStepMs);
 }
 
 TEST(PacerTest, WaitEndsAtTheWindowSystemsEvent) {
