@@ -47,6 +47,15 @@ std::vector<uint16_t> picture(static_cast<size_t>(platform::libretro::kPictureWi
                               platform::libretro::kPictureHeight);
 std::vector<int16_t> silence(2 * kSamplesPerFrame);
 
+// Paths as the frontend and the game spell them, UTF-8.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 void Log(retro_log_level level, const std::string& text) {
   if (frontendLog != nullptr) {
     frontendLog(level, "%s\n", text.c_str());
@@ -66,7 +75,7 @@ class LogRelay {
   void Forward(bool all) {
     if (path_.empty()) return;
     if (!in_.is_open()) {
-      in_.open(std::filesystem::u8path(path_), std::ios::binary);
+      in_.open(PathOf(path_), std::ios::binary);
       if (!in_.is_open()) return;
     }
     in_.clear();
@@ -110,7 +119,7 @@ bool HoldsPictures(const std::string& folder) {
   if (folder.empty()) return false;
   for (const char* name : kPictures) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(folder + "/" + name), error)) {
+    if (!std::filesystem::is_regular_file(PathOf(folder + "/" + name), error)) {
       return false;
     }
   }
@@ -261,20 +270,34 @@ RETRO_API bool retro_load_game(const retro_game_info*) {
   environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS,
               const_cast<retro_input_descriptor*>(descriptors));
 
-  // The pictures: beside the core, else in the frontend's system folder under tanvek/.
+  // The pictures: beside the core, else in the frontend's system folder under tanvek/, else
+  // (an installed core) where the installed game keeps them.
   const std::string besideCore = platform::libretro::CoreFolder();
   const std::string system = FrontendFolder(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY);
-  const std::string inSystem = system.empty() ? std::string() : system + "/" + kPictureFolder;
+  std::vector<std::string> places;
+  if (!besideCore.empty()) places.push_back(besideCore);
+  if (!system.empty()) places.push_back(system + "/" + kPictureFolder);
+#if defined(TANVEK_INSTALLED_PICTURES)
+  if (!besideCore.empty()) {
+    const std::string installed =
+        Utf8Of((PathOf(besideCore) / TANVEK_INSTALLED_PICTURES).lexically_normal());
+    if (installed != besideCore) places.push_back(installed);
+  }
+#endif
   std::string pictures;
-  if (HoldsPictures(besideCore)) {
-    pictures = besideCore;
-  } else if (HoldsPictures(inSystem)) {
-    pictures = inSystem;
-  } else {
-    std::string places = besideCore.empty() ? std::string() : besideCore;
-    if (!inSystem.empty()) places += (places.empty() ? "" : " or ") + inSystem;
+  for (const std::string& place : places) {
+    if (HoldsPictures(place)) {
+      pictures = place;
+      break;
+    }
+  }
+  if (pictures.empty()) {
+    std::string named;
+    for (const std::string& place : places) {
+      named += (named.empty() ? "" : place == places.back() ? " or " : ", ") + place;
+    }
     Refuse("the pictures heli.bmp, font.bmp, grass.bmp and explosion.bmp are not in " +
-           (places.empty() ? std::string("any folder the core knows") : places));
+           (named.empty() ? std::string("any folder the core knows") : named));
     return false;
   }
 
