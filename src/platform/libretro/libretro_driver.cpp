@@ -71,6 +71,11 @@ void LibretroDriver::WaitForTurn() {
   changed_.wait(lock, [this] { return turn_ == Turn::Frontend; });
 }
 
+void LibretroDriver::WaitForFrontendTurn() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return turn_ == Turn::Frontend; });
+}
+
 void LibretroDriver::HandBack() {
   std::unique_lock lock(mutex_);
   turn_ = Turn::Frontend;

@@ -81,12 +81,17 @@ class LibretroDriver final : public Driver {
   template <typename Body>
   void Start(Body body) {
     running_ = true;
-    turn_ = Turn::Game;
+    {
+      std::lock_guard lock(mutex_);
+      turn_ = Turn::Game;
+    }
     thread_ = std::thread([this, body] {
       const int result = body();
       Finish(result);
     });
-    WaitForTurn();
+    // The game has the turn already: only wait for it to come back (the game may have handed
+    // it back before this thread gets here).
+    WaitForFrontendTurn();
   }
 
   // One frame: the game plays until the clock reaches the frame's end, its input fed at the
@@ -109,8 +114,9 @@ class LibretroDriver final : public Driver {
 
  private:
   enum class Turn { Frontend, Game };
-  void HandBack();     // game thread: give the turn to the frontend and wait for it back
-  void WaitForTurn();  // frontend thread: give the turn to the game and wait for it back
+  void HandBack();             // game thread: give the turn to the frontend and wait for it back
+  void WaitForTurn();          // frontend thread: give the turn to the game and wait for it back
+  void WaitForFrontendTurn();  // frontend thread: wait until the game hands the turn back
   void Finish(int result);
   // The one place input reaches the translator: the frame's input, at the frame's first tick.
   // True when it fed anything.
