@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
   dpkg-dev debhelper lintian desktop-file-utils appstream appstream-util man-db groff-base
   bsdextrautils
+  retroarch-dev retroarch
   openbox
 )
 

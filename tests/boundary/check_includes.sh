@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The boundary to the host, as the includes show it: only the platform's host and driver folders
-# may include SDL, libpng, POSIX, Windows or Emscripten headers; the platform's core and
-# everything outside the platform include none of them. Outside the platform the compiler sees
-# only the platform's public headers (platform/api/), so the one way past it left is a relative
-# include that climbs out of its folder (#include "../platform/core/..."): none may.
+# The boundary to the host, as the includes show it: only the platform's host and driver (window,
+# page, libretro core) folders may include SDL, libpng, POSIX, Windows or Emscripten headers; the
+# platform's core and everything outside the platform include none of them. Outside the platform
+# the compiler sees only the platform's public headers (platform/api/), so the one way past it
+# left is a relative include that climbs out of its folder (#include "../platform/core/..."):
+# none may.
 #   check_includes.sh SOURCE-FOLDER     (the project's src/)
 set -uo pipefail
 src=${1:?usage: check_includes.sh SOURCE-FOLDER}
@@ -16,7 +17,7 @@ pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($host)"
 status=0
 while IFS= read -r hit; do
   case $hit in
-    platform/host/* | platform/sdl/* | platform/web/*) ;;
+    platform/host/* | platform/sdl/* | platform/web/* | platform/libretro/*) ;;
     *)
       echo "host header outside the platform's host and driver folders: $hit"
       status=1

@@ -15,6 +15,9 @@ expected_layout() {
     done
     echo share/man/man6/tanvek.6
     echo share/metainfo/org.tanvek.tanvek.metainfo.xml
+    # The libretro core and its description, when the build made them (their paths under the
+    # prefix, one a line).
+    if [[ -n ${LAYOUT_LIBRETRO:-} ]]; then cat "$LAYOUT_LIBRETRO"; fi
   } | LC_ALL=C sort
 }
 

@@ -15,6 +15,9 @@ source "$here/../window/window_lib.sh"
 # shellcheck source=tests/install/install_lib.sh
 source "$here/install_lib.sh"
 make_work
+# What the build installs of the libretro core, if it made one.
+LAYOUT_LIBRETRO=""
+[[ -f $BUILD/install-layout-libretro.txt ]] && LAYOUT_LIBRETRO=$BUILD/install-layout-libretro.txt
 
 # Installs the build into prefix $1 (with DESTDIR $2 when given); fails unless the files are
 # those of the layout and the link is relative.

@@ -132,7 +132,11 @@ INSTALLED=1
   fail "the package is not installed after dpkg -i"
 
 # dpkg's list of the package's files: the layout of cmake --install under /usr, with the
-# manual page compressed and a changelog; no lintian overrides.
+# libretro core where Debian's RetroArch looks for it, the manual page compressed and a
+# changelog; no lintian overrides.
+LAYOUT_LIBRETRO=$WORK/layout-libretro.txt
+printf '%s\n' "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libretro/tanvek_libretro.so" \
+  share/libretro/info/tanvek_libretro.info >"$LAYOUT_LIBRETRO"
 expected=$({
   expected_layout | sed 's|^|/usr/|; s|\.6$|.6.gz|'
   echo /usr/share/doc/tanvek/changelog.gz
