@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/host/posix/log_folder.h"
+#include "platform/host/linux/log_folder.h"
 #include "platform/libretro/core_folder.h"
 
 namespace platform::libretro {

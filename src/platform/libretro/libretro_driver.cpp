@@ -56,11 +56,10 @@ std::vector<HostInput> StylusFromFrontend::Take(const FrontendInput& input) {
   return out;
 }
 
-LibretroDriver::LibretroDriver() {
-  // The frontend runs the core only while it has the player's attention: a paused frontend
-  // simply stops calling retro_run, so the game's window is the foreground one throughout.
-  SetInputActive(true);
-}
+// The frontend runs the core only while it has the player's attention: a paused frontend
+// simply stops calling retro_run, so the game's window is the foreground one throughout (the
+// driver starts in the foreground, as every driver does unless it says otherwise).
+LibretroDriver::LibretroDriver() = default;
 
 LibretroDriver::~LibretroDriver() { Stop(); }
 
@@ -109,14 +108,14 @@ void LibretroDriver::Stop() {
 
 bool LibretroDriver::FeedFrameInput() {
   if (stopping_) {
-    if (!InputClosed()) FeedInput(HostInput{.kind = HostInput::Kind::Close});
+    if (!InputClosed()) Feed(HostInput{.kind = HostInput::Kind::Close});
     return true;
   }
   const std::vector<HostInput> inputs = stylus_.Take(input_);
   for (const HostInput& input : inputs) {
     // A closed window gets no more input.
     if (InputClosed()) break;
-    FeedInput(input);
+    Feed(input);
   }
   return !inputs.empty();
 }
@@ -146,7 +145,7 @@ void LibretroDriver::PresentFrame(const uint16_t* pixels, int width, int height)
 
 void LibretroDriver::Raise() {
   // Coming to the front gives the window focus back, as a window manager would.
-  FeedInput(HostInput{.kind = HostInput::Kind::FocusGained});
+  Feed(HostInput{.kind = HostInput::Kind::FocusGained});
 }
 
 }  // namespace platform::libretro
