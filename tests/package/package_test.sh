@@ -66,12 +66,12 @@ changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)"
 grep -q "<release version=\"$version\" date=\"$release\">" dist/tanvek.metainfo.xml.in ||
   grep -q '<release version="@PROJECT_VERSION@" date="@TANVEK_RELEASE_DATE@">' dist/tanvek.metainfo.xml.in ||
   fail "the AppStream release is not $version of $release"
-# The game links SDL 2 and Xlib: dpkg-shlibdeps names both, each with the oldest version that
-# has every function the game calls.
-for library in libsdl2-2.0-0 libx11-6; do
-  dpkg-deb -f "$deb" Depends | grep -Eq "(^|, )$library \(>= [0-9.]+\)" ||
-    fail "the dependencies do not name $library with a version: $(dpkg-deb -f "$deb" Depends)"
-done
+# The game links SDL 2 and Xlib: dpkg-shlibdeps names both, SDL with the oldest version that has
+# every function the game calls (by SDL's symbols file), Xlib as its shlibs file gives it.
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -Eq "(^|, )libsdl2-2\.0-0 \(>= [0-9.]+\)" <<<"$depends" ||
+  fail "the dependencies do not name libsdl2-2.0-0 with a version: $depends"
+grep -Eq "(^|, )libx11-6( |,|$)" <<<"$depends" || fail "the dependencies do not name libx11-6: $depends"
 
 echo "== the source package as an upload"
 ship_check_upload "$WORK/package.log"

@@ -1,7 +1,8 @@
 // The Windows calls the win32 host services are made of, behind plain C++ types: the files that
 // implement platform/host/host.h see our Windows CE declarations (platform/wince.h), which
-// cannot share a translation unit with the real <windows.h>, so only api.cpp includes the
-// latter. Strings are UTF-8.
+// cannot share a translation unit with the real <windows.h>, so only the api_*.cpp files include
+// the latter: who and where we are (api_session.cpp), the pipe between two games (api_pipe.cpp)
+// and files (api_files.cpp). Strings are UTF-8.
 #pragma once
 
 #include <cstdint>

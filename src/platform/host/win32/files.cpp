@@ -1,6 +1,6 @@
 // Files on Windows (host.h's OpenRegularFileToRead and files.h's CreateLogFile): regular disk
 // files only, never a device or a pipe, and for the log never through a link nor the log that a
-// running game has open; the Windows calls are in api.cpp.
+// running game has open; the Windows calls are in api_files.cpp.
 #include "platform/files.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Output files on Windows (host/output_file.h): the Windows calls are in api.cpp.
+// Output files on Windows (host/output_file.h): the Windows calls are in api_files.cpp.
 #include "platform/host/output_file.h"
 
 #include <cstdio>
