@@ -51,10 +51,12 @@ std::vector<int16_t> silence(2 * kSamplesPerFrame);
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+#if defined(TANVEK_INSTALLED_PICTURES)
 std::string Utf8Of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+#endif
 
 void Log(retro_log_level level, const std::string& text) {
   if (frontendLog != nullptr) {
