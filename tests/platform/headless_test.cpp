@@ -168,7 +168,12 @@ TEST_F(HeadlessTest, FramesAreKeptAndScreenshotsShowTheLandscapeView) {
   EXPECT_EQ(pixel(1, 1), (std::vector<int>{0, 0, 0}));
 
   // A script's screenshot takes the rest of its line, blanks inside kept, a comment cut.
-  const std::string spaced = (dir.path() / "my  shot\t1.png").string();
+#ifdef _WIN32
+  const char* name = "my  shot 1.png";  // Windows allows no tab in a file name
+#else
+  const char* name = "my  shot\t1.png";
+#endif
+  const std::string spaced = (dir.path() / name).string();
   const std::string script = (dir.path() / "shots.txt").string();
   std::ofstream(script) << "0\tscreenshot  " << spaced << " \t# the rest is a comment\n";
   std::string error;
