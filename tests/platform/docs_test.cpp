@@ -123,12 +123,15 @@ TEST(Docs, ScriptsPageIsTheScriptFormat) {
 
   // Each command as the table spells it, with values in place of its arguments' names.
   std::string every;
+  // Built by insert, not " " + path: GCC 12 at -O2 sees a false overlap (-Wrestrict) there.
+  std::string shot = (dir.path() / "shot.png").string();
+  shot.insert(0, 1, ' ');
   for (const auto& row : rows) {
     for (std::string span : Spans(row.at(0))) {
       for (const auto& [name, value] : {std::pair<std::string, std::string>{" X", " 10"},
                                         {" Y", " 20"},
                                         {" KEY", " space"},
-                                        {" PATH", " " + (dir.path() / "shot.png").string()}}) {
+                                        {" PATH", shot}}) {
         for (size_t at = span.find(name); at != std::string::npos; at = span.find(name)) {
           span.replace(at, name.size(), value);
         }
