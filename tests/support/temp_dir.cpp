@@ -11,8 +11,12 @@
 namespace test_support {
 
 TempDir::TempDir(const std::string& prefix) {
+  // Absolute, so that a link made to a path inside still resolves: the package build runs
+  // the tests with a relative XDG_RUNTIME_DIR.
   const char* base = std::getenv("XDG_RUNTIME_DIR");
-  path_ = MakeTempDir(base != nullptr ? fs::path(base) : fs::temp_directory_path(), prefix);
+  path_ = MakeTempDir(base != nullptr && *base != '\0' ? fs::absolute(fs::path(base))
+                                                       : fs::temp_directory_path(),
+                      prefix);
   if (path_.empty()) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
 }
 
