@@ -103,7 +103,7 @@ check_core() {
       { echo "dist.sh: $core needs $name, which a frontend's machine need not have" >&2; bad=1; }
   done <<<"$needs"
   ((!bad)) || exit 1
-  echo "dist.sh: $(basename "$core") exports the libretro API; it needs $(tr '\n' ' ' <<<"$needs")"
+  echo "dist.sh: $(basename "$core") exports the libretro API; it needs $(paste -sd ' ' <<<"$needs")"
 }
 
 # A reproducible .tar.gz of folder $STAGE/$1 as $DIST/$1.tar.gz.
