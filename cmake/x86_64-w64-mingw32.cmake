@@ -32,8 +32,11 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(PKG_CONFIG_ARGN --static)
 
 # Every program is one file: the C and C++ runtimes and winpthreads are linked in, so no DLL
-# has to travel with it.
+# has to travel with it. So is the libretro core, a DLL that a frontend loads from wherever it
+# keeps its cores, where no runtime DLL of ours lies beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 
 # Test programs, and the discovery of GoogleTest cases, run under Wine, in the Wine prefix of
 # the build folder (tests/windows/wine.sh).

@@ -4,7 +4,7 @@
 # gives the same pictures and log as the native build (build/tanvek, built when missing).
 #   scripts/cross.sh [--build-only] TARGET
 # TARGET: aarch64 (64-bit ARM, Debian arm64) or armhf (32-bit ARM, hard float).
-# --build-only: build the game alone, no tests (for scripts/dist.sh).
+# --build-only: build the game and its libretro core alone, no tests (for scripts/dist.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -58,6 +58,7 @@ hardening=(
   -DCMAKE_C_FLAGS="$(flag CPPFLAGS) $(flag CFLAGS)"
   -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)"
   -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)"
+  -DCMAKE_MODULE_LINKER_FLAGS="$(flag LDFLAGS)"
 )
 echo "cross.sh: Debian's flags for $debian_arch: ${hardening[*]}"
 
@@ -65,7 +66,7 @@ build=build-$target
 if ((build_only)); then
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$triplet.cmake" "${hardening[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON
-  cmake --build "$build" -j"$(nproc)" --target tanvek
+  cmake --build "$build" -j"$(nproc)" --target tanvek tanvek_libretro
   exit 0
 fi
 

@@ -2,13 +2,15 @@
 # Makes the downloadable artefacts in dist/ (the archives are ignored by git), one a target:
 #   dist/tanvek-linux-aarch64.tar.gz  64-bit ARM Linux
 #   dist/tanvek-linux-armhf.tar.gz    32-bit ARM Linux (hard float)
-#   dist/tanvek-windows-x86_64.zip    Windows on x86-64 (one .exe, no DLLs)
+#   dist/tanvek-windows-x86_64.zip    Windows on x86-64 (the game one .exe, no runtime DLLs)
 #   dist/tanvek-VERSION-source.tar.gz  the source of the tagged version (git archive)
 #   dist/SHA256SUMS                    the SHA-256 of every archive in dist/
-# Each game archive unpacks into one folder with the game, its four pictures beside it, the
-# licence of everything the game's binary contains and a README.txt that names the versions of
-# the libraries inside. Every archive is checked: its licences against what its binary links or
-# embeds (tests/dist/check_licences.sh), the ARM games' hardening (hardening-check), and the
+# Each game archive unpacks into one folder with the game, its libretro core
+# (tanvek_libretro.so or .dll, with its description tanvek_libretro.info), the four pictures
+# beside them, the licence of everything the game's and the core's binaries contain and a
+# README.txt that names the versions of the libraries inside. Every archive is checked: its
+# licences against what each binary links or embeds (tests/dist/check_licences.sh), the ARM
+# binaries' hardening (hardening-check), the core's exports and the libraries it needs, and the
 # game started from its unpacked copy (the Windows one under Wine).
 #   scripts/dist.sh [TARGET...]   (default: every target, then the source archive)
 set -euo pipefail
@@ -61,8 +63,47 @@ stage_common() {
 # Fails unless folder $1 holds the licence of every part of the unstripped game $2 (read with
 # the nm $3).
 check_licences() {
-  echo "dist.sh: the licences in $(basename "$1"):"
+  echo "dist.sh: the licences in $(basename "$1") of $(basename "$2"):"
   tests/dist/check_licences.sh "$@" || exit 1
+}
+
+# The libretro API's entry points a frontend looks up when it loads a core.
+CORE_ENTRY_POINTS=(retro_set_environment retro_set_video_refresh retro_set_audio_sample
+  retro_set_audio_sample_batch retro_set_input_poll retro_set_input_state retro_init retro_deinit
+  retro_api_version retro_get_system_info retro_get_system_av_info retro_load_game
+  retro_unload_game retro_reset retro_run retro_serialize_size retro_serialize retro_unserialize)
+
+# Fails unless the core $1 (read with the objdump $2) exports the libretro API's entry points
+# and nothing else, and needs no library but those the extended regular expression $3 matches
+# whole (a frontend loads the core from its own folder of cores: a library of ours beside it
+# would not be found).
+check_core() {
+  local core=$1 objdump=$2 allowed=$3 headers exports needs name bad=0
+  headers=$("$objdump" -p "$core") || { echo "dist.sh: $objdump cannot read $core" >&2; exit 1; }
+  # ELF: the defined dynamic symbols and the NEEDED entries; PE: the export table's names and
+  # the imported DLLs.
+  if [[ $headers == *"DLL Name:"* || $headers == *"Export Address Table"* ]]; then
+    exports=$(awk '/^\[Ordinal\/Name Pointer\] Table|^\[Name Pointer\/Ordinal\] Table/ { table = 1; next }
+      table && /^[[:space:]]*\[ *[0-9]+\] / { print $NF; next } table && NF == 0 { table = 0 }' \
+      <<<"$headers")
+    needs=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+  else
+    exports=$("$objdump" -T "$core" | awk '$0 ~ / D[FO] / && $0 !~ /\*UND\*/ { print $NF }')
+    needs=$(awk '$1 == "NEEDED" { print $2 }' <<<"$headers")
+  fi
+  for name in "${CORE_ENTRY_POINTS[@]}"; do
+    grep -qxF "$name" <<<"$exports" || { echo "dist.sh: $core does not export $name" >&2; bad=1; }
+  done
+  while read -r name; do
+    [[ -z $name || $name == retro_* ]] ||
+      { echo "dist.sh: $core exports $name, which is not the libretro API's" >&2; bad=1; }
+  done <<<"$exports"
+  while read -r name; do
+    [[ -z $name ]] || grep -qixE "$allowed" <<<"$name" ||
+      { echo "dist.sh: $core needs $name, which a frontend's machine need not have" >&2; bad=1; }
+  done <<<"$needs"
+  ((!bad)) || exit 1
+  echo "dist.sh: $(basename "$core") exports the libretro API; it needs $(paste -sd ' ' <<<"$needs")"
 }
 
 # A reproducible .tar.gz of folder $STAGE/$1 as $DIST/$1.tar.gz.
@@ -112,11 +153,20 @@ package_linux() {
   rm -rf "$dir"
   mkdir -p "$dir"
   "$triplet-strip" --strip-unneeded -o "$dir/tanvek" "build-$target/tanvek"
-  chmod 755 "$dir/tanvek"
+  "$triplet-strip" --strip-unneeded -o "$dir/tanvek_libretro.so" "build-$target/tanvek_libretro.so"
+  chmod 755 "$dir/tanvek" "$dir/tanvek_libretro.so"
+  install -m 644 "build-$target/tanvek_libretro.info" "$dir/tanvek_libretro.info"
   # Built with Debian's hardening flags (scripts/cross.sh), as Debian's own packages are; the
   # control-flow protection hardening-check also asks for is not among bookworm's ARM flags.
-  hardening-check --nocfprotection "$dir/tanvek" ||
-    { echo "dist.sh: the $target game is not built with Debian's hardening flags" >&2; exit 1; }
+  local binary
+  for binary in tanvek tanvek_libretro.so; do
+    hardening-check --nocfprotection "$dir/$binary" ||
+      { echo "dist.sh: the $target $binary is not built with Debian's hardening flags" >&2; exit 1; }
+  done
+  # The system's C and C++ libraries and libpng, as the game needs (and no SDL, no Xlib: the
+  # frontend draws the frames).
+  check_core "$dir/tanvek_libretro.so" "$triplet-objdump" \
+    'libpng16\.so\.16|libstdc\+\+\.so\.6|libgcc_s\.so\.1|libm\.so\.6|libc\.so\.6|ld-linux[-a-z0-9_.]*\.so\.[0-9]+'
   local package libraries=""
   for package in libsdl2-dev libpng-dev libx11-dev; do
     libraries+="${libraries:+, }$package $(dpkg-query -W -f='${Version}' "$package:$debian_arch")"
@@ -130,6 +180,7 @@ package_linux() {
     "(and systems of its age, whose package names may differ):" \
     "  sudo apt install libsdl2-2.0-0 libpng16-16"
   check_licences "$dir" "build-$target/tanvek" "$triplet-nm"
+  check_licences "$dir" "build-$target/tanvek_libretro.so" "$triplet-nm"
   pack_tar "$name"
   local emulator
   emulator=$(command -v "$qemu-static" || command -v "$qemu")
@@ -187,6 +238,12 @@ package_windows() {
   rm -rf "$dir"
   mkdir -p "$dir"
   x86_64-w64-mingw32-strip --strip-unneeded -o "$dir/tanvek.exe" build-mingw/tanvek.exe
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$dir/tanvek_libretro.dll" \
+    build-mingw/tanvek_libretro.dll
+  install -m 644 build-mingw/tanvek_libretro.info "$dir/tanvek_libretro.info"
+  # Windows' own DLLs only: the runtimes are linked in, as in the game.
+  check_core "$dir/tanvek_libretro.dll" x86_64-w64-mingw32-objdump \
+    'kernel32\.dll|advapi32\.dll|user32\.dll|msvcrt\.dll'
   local src=build-mingw/deps/src sdl png zlib
   sdl=$(find "$src/libsdl2" -mindepth 1 -maxdepth 1 -type d | head -1)
   png=$(find "$src/libpng1.6" -mindepth 1 -maxdepth 1 -type d | head -1)
@@ -205,6 +262,7 @@ package_windows() {
     "Windows 10 or 11 on x86-64 (64-bit Intel or AMD); nothing else to install: SDL 2," \
     "libpng, zlib and the C and C++ runtimes are inside tanvek.exe."
   check_licences "$dir" build-mingw/tanvek.exe x86_64-w64-mingw32-nm
+  check_licences "$dir" build-mingw/tanvek_libretro.dll x86_64-w64-mingw32-nm
   # Windows' own editors expect CR LF line ends in a text file.
   local text
   for text in "$dir"/*.txt; do

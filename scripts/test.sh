@@ -175,8 +175,9 @@ step_web() {
   return "$code"
 }
 
-# The downloads, from the builds above: each archive's licences against what its game
-# contains, the ARM games' hardening, and each game started from its unpacked archive.
+# The downloads, from the builds above: each archive's licences against what its game and its
+# libretro core contain, the ARM binaries' hardening, each core's exports and libraries, and
+# each game started from its unpacked archive.
 step_dist() { scripts/dist.sh; }
 
 # The Debian package: built, checked by lintian, installed, played and removed; one test.

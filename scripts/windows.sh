@@ -6,7 +6,7 @@
 # same pictures and log as the native build (build/tanvek, built when missing), and plays the
 # game in real windows under Xvfb (tests/windows).
 #   scripts/windows.sh [--build-only]
-# --build-only: build the game alone, no tests (for scripts/dist.sh).
+# --build-only: build the game and its libretro core alone, no tests (for scripts/dist.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -29,7 +29,7 @@ toolchain=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/x86_64-w64-mingw32.cmake"
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANVEK_BENCH=OFF -DTANVEK_FUZZ=OFF -DTANVEK_WERROR=ON)
 if ((build_only)); then
   cmake -S . -B "$build" "${toolchain[@]}"
-  cmake --build "$build" -j"$(nproc)" --target tanvek
+  cmake --build "$build" -j"$(nproc)" --target tanvek tanvek_libretro
   exit 0
 fi
 

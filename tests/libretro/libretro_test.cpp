@@ -1,9 +1,13 @@
-// A small libretro frontend of our own: it loads the core as RetroArch does (dlopen, the retro_*
-// functions, the environment), plays scripted pad and pointer input through retro_run, and
-// compares every frame the core shows with a headless run of the game given the same input at
-// the same ticks: the frame shown after run n must be the last one the headless game drew
-// before the clock reached floor((n + 1) * 1000 / 60).
+// A small libretro frontend of our own: it loads the core as RetroArch does (dlopen, or
+// LoadLibrary on Windows; the retro_* functions, the environment), plays scripted pad and pointer
+// input through retro_run, and compares every frame the core shows with a headless run of the game
+// given the same input at the same ticks: the frame shown after run n must be the last one the
+// headless game drew before the clock reached floor((n + 1) * 1000 / 60).
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 #include <libretro.h>
 
@@ -21,6 +25,9 @@
 
 #include "platform/frames.h"
 #include "sandbox.h"
+#ifdef _WIN32
+#include "../windows/run_in.h"
+#endif
 
 namespace {
 
@@ -32,6 +39,61 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 constexpr int kNativeWidth = 240;
 constexpr int kNativeHeight = 320;
+
+// The build's core, game and pictures, made absolute in the folder the test starts in: on
+// Windows a path from the root ("/work/...", as the build names it) lies on the current drive,
+// which is another once a test's sandbox is the current folder.
+const fs::path kCoreFile = fs::absolute(TANVEK_CORE);
+const fs::path kGameFile = fs::absolute(TANVEK_EXE);
+const fs::path kPictureFolder = fs::absolute(TANVEK_PICTURES);
+
+// A shared library opened and its functions found: dlopen and dlsym, or LoadLibrary and
+// GetProcAddress on Windows.
+class Library {
+ public:
+  explicit Library(const fs::path& file) {
+#ifdef _WIN32
+    handle_ = LoadLibraryW(file.wstring().c_str());
+    if (handle_ == nullptr) {
+      error_ = "LoadLibrary " + file.string() + ": error " + std::to_string(GetLastError());
+    }
+#else
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) error_ = dlerror();
+#endif
+  }
+  ~Library() {
+    if (handle_ == nullptr) return;
+#ifdef _WIN32
+    FreeLibrary(handle_);
+#else
+    dlclose(handle_);
+#endif
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool loaded() const { return handle_ != nullptr; }
+  // Why it did not open; empty when it did.
+  const std::string& error() const { return error_; }
+
+  template <typename F>
+  F Find(const char* name) const {
+#ifdef _WIN32
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle_, name)));
+#else
+    return reinterpret_cast<F>(dlsym(handle_, name));
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HMODULE handle_ = nullptr;
+#else
+  void* handle_ = nullptr;
+#endif
+  std::string error_;
+};
 
 uint32_t FrameEnd(uint64_t frame) { return static_cast<uint32_t>((frame + 1) * 1000 / 60); }
 
@@ -166,10 +228,9 @@ int16_t InputState(unsigned port, unsigned device, unsigned index, unsigned id) 
 // The core, loaded from a file as a frontend loads it.
 class Core {
  public:
-  explicit Core(const fs::path& file) {
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-      error_ = dlerror();
+  explicit Core(const fs::path& file) : library_(file) {
+    if (!library_.loaded()) {
+      error_ = library_.error();
       return;
     }
 #define TANVEK_CORE_FUNCTION(name) Find(name, #name)
@@ -193,7 +254,6 @@ class Core {
   }
   ~Core() {
     if (initialised_) retro_deinit();
-    if (handle_ != nullptr) dlclose(handle_);
   }
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
@@ -232,11 +292,11 @@ class Core {
  private:
   template <typename F>
   void Find(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(handle_, name));
+    function = library_.Find<F>(name);
     if (function == nullptr && error_.empty()) error_ = std::string("no ") + name;
   }
 
-  void* handle_ = nullptr;
+  Library library_;
   bool initialised_ = false;
   std::string error_;
 };
@@ -318,10 +378,17 @@ struct HashedFrame {
 std::vector<HashedFrame> HeadlessFrames(const fs::path& folder, const std::string& script,
                                         std::string& log) {
   std::ofstream(folder / "script.txt") << script;
-  const std::string command = "cd '" + folder.string() +
-                              "' && '" TANVEK_EXE
+#ifdef _WIN32
+  EXPECT_EQ(
+      windows_test::RunIn(folder, kGameFile.string(),
+                          {"--headless", "--script", "script.txt", "--frame-hashes", "hashes.txt"}),
+      0)
+      << ReadFile(folder / "stderr.txt");
+#else
+  const std::string command = "cd '" + folder.string() + "' && '" + kGameFile.string() +
                               "' --headless --script script.txt --frame-hashes hashes.txt";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
   std::vector<HashedFrame> frames;
   std::ifstream in(folder / "hashes.txt");
   uint64_t index = 0;
@@ -381,7 +448,7 @@ Held Pointer(int landscapeX, int landscapeY) {
 }
 
 TEST_F(LibretroTest, DescribesItselfToTheFrontend) {
-  Core core(TANVEK_CORE);
+  Core core(kCoreFile);
   ASSERT_EQ(core.error(), "");
   core.Init();
   EXPECT_TRUE(frontend.noGame);
@@ -437,7 +504,7 @@ TEST_F(LibretroTest, ShowsTheHeadlessFramesAtEachFramesEnd) {
 
   std::vector<uint64_t> shown;
   {
-    Core core(TANVEK_CORE);
+    Core core(kCoreFile);
     ASSERT_EQ(core.error(), "");
     core.Init();
     ASSERT_TRUE(core.retro_load_game(nullptr));
@@ -484,7 +551,7 @@ TEST_F(LibretroTest, ShowsTheHeadlessFramesAtEachFramesEnd) {
 TEST_F(LibretroTest, StartsAfreshOnEachLoadAndReset) {
   const std::vector<Step> steps = {
       {18, Pad(false, false, true, false)}, {21, Held{}}, {30, Pad(false, true, false, false)}};
-  Core core(TANVEK_CORE);
+  Core core(kCoreFile);
   ASSERT_EQ(core.error(), "");
   core.Init();
   ASSERT_TRUE(core.retro_load_game(nullptr));
@@ -510,22 +577,23 @@ TEST_F(LibretroTest, StartsAfreshOnEachLoadAndReset) {
 TEST_F(LibretroTest, FindsThePicturesOrRefusesToLoad) {
   const fs::path alone = sandbox_.root() / "cores";
   fs::create_directories(alone);
-  fs::copy_file(TANVEK_CORE, alone / "tanvek_libretro.so");
-  Core core(alone / "tanvek_libretro.so");
+  fs::copy_file(kCoreFile, alone / kCoreFile.filename());
+  Core core(alone / kCoreFile.filename());
   ASSERT_EQ(core.error(), "");
   core.Init();
   EXPECT_FALSE(core.retro_load_game(nullptr));
   ASSERT_EQ(frontend.messages.size(), 1u);
   const std::string& message = frontend.messages[0];
   EXPECT_NE(message.find("heli.bmp"), std::string::npos) << message;
-  EXPECT_NE(message.find(alone.string()), std::string::npos) << message;
+  // The core names its folders with forward slashes, on Windows too.
+  EXPECT_NE(message.find(alone.generic_string()), std::string::npos) << message;
   EXPECT_NE(message.find(frontend.systemDir + "/tanvek"), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 
   const fs::path pictures = fs::path(frontend.systemDir) / "tanvek";
   fs::create_directories(pictures);
   for (const char* name : {"heli.bmp", "font.bmp", "grass.bmp", "explosion.bmp"}) {
-    fs::copy_file(fs::path(TANVEK_PICTURES) / name, pictures / name);
+    fs::copy_file(kPictureFolder / name, pictures / name);
   }
   ASSERT_TRUE(core.retro_load_game(nullptr));
   for (int run = 0; run < 20; ++run) core.retro_run();

@@ -5,11 +5,16 @@
 # shown at twice the size, each picture pixel a 2 x 2 block of the same colour (OpenGL widens
 # RGB565 by rounding, the screenshots by repeating the top bits: a channel may differ by one).
 # The game's log reaches RetroArch's log, and the core ends the game when RetroArch unloads it.
-#   retroarch_test.sh CORE INFO GAME
+#   retroarch_test.sh CORE INFO GAME [PICTURES]
+# INFO: the core's description, copied into a folder of descriptions of the test's own, or a
+# folder of descriptions to read it from (an installed core's). PICTURES: the folder the core
+# must say it found the pictures in (RetroArch's system folder here is empty: an installed core
+# finds them where the installed game keeps them); by default, any.
 set -uo pipefail
-core=${1:?usage: retroarch_test.sh CORE INFO GAME}
+core=${1:?usage: retroarch_test.sh CORE INFO GAME [PICTURES]}
 info=${2:?}
 game=${3:?}
+pictures=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../window/window_lib.sh
 source "$here/../window/window_lib.sh"
@@ -21,8 +26,15 @@ command -v compare >/dev/null || fail "ImageMagick is not installed (scripts/dep
 
 make_work
 start_xvfb 1024x768x24
-mkdir -p "$WORK/info" "$WORK/system" "$WORK/saves" "$WORK/headless"
-cp "$info" "$WORK/info/"
+mkdir -p "$WORK/system" "$WORK/saves" "$WORK/headless"
+if [[ -d $info ]]; then
+  [[ -f $info/tanvek_libretro.info ]] || fail "no tanvek_libretro.info in $info"
+  info_dir=$info
+else
+  mkdir -p "$WORK/info"
+  cp "$info" "$WORK/info/" || fail "cannot copy the core's description $info"
+  info_dir=$WORK/info
+fi
 
 # RetroArch's settings for the run: no audio device, the picture at twice its size, unfiltered,
 # without shaders or on-screen text; everything it keeps in the work folder.
@@ -45,7 +57,7 @@ system_directory = "$WORK/system"
 savefile_directory = "$WORK/saves"
 savestate_directory = "$WORK/saves"
 screenshot_directory = "$WORK"
-libretro_info_path = "$WORK/info"
+libretro_info_path = "$info_dir"
 CONFIG
 }
 
@@ -88,5 +100,9 @@ done
 for log in "$WORK"/retroarch-*.log; do
   grep -q 'log: Standard display' "$log" || fail "the game's log did not reach RetroArch's ($log)"
   grep -q 'log: Main loop stopped' "$log" || fail "the game did not end with the core ($log)"
+  if [[ -n $pictures ]]; then
+    grep -qF "pictures from $pictures" "$log" ||
+      fail "the core did not find the pictures in $pictures: $(grep -F 'pictures from' "$log")"
+  fi
 done
 echo "RetroArch showed the game's menu, pixel for pixel, at 1x and 2x"

@@ -2,8 +2,8 @@
 # The Debian package as a packager and a player meet it: built by scripts/package.sh, clean
 # under lintian, installed (for real when run as root, into a scratch root with dpkg --root
 # otherwise), the installed game started headless and, under a private X server, from its menu
-# entry's Exec line in the player's home, its menu picture and its log checked, and the package
-# removed leaving nothing behind.
+# entry's Exec line in the player's home, its menu picture and its log checked, its libretro
+# core played by Debian's RetroArch, and the package removed leaving nothing behind.
 #   tests/package/package_test.sh [BUILD_FOLDER_GAME]     (default: build/tanvek)
 # TANVEK_PACKAGE_ROOT=scratch uses a scratch root even when run as root.
 set -uo pipefail
@@ -294,6 +294,17 @@ check_output_refused() {
 }
 check_output_refused
 
+echo "== Debian's RetroArch plays the installed core, under Xvfb"
+# The core and its description where the package puts them, which is where Debian's RetroArch
+# looks for them; RetroArch's system folder is empty, so the core must find the pictures where
+# the installed game keeps them.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+command -v retroarch >/dev/null || fail "retroarch is not installed (scripts/deps.sh installs it)"
+bash tests/libretro/retroarch_test.sh "$ROOT/usr/lib/$multiarch/libretro/tanvek_libretro.so" \
+  "$ROOT/usr/share/libretro/info" "$ROOT/usr/games/tanvek" "$ROOT/usr/share/games/tanvek" \
+  >"$WORK/retroarch.txt" 2>&1 || fail "RetroArch on the installed core: $(tail -20 "$WORK/retroarch.txt")"
+tail -1 "$WORK/retroarch.txt"
+
 echo "== removing the package"
 dpkg_run "${DPKG_ROOT[@]}" --purge tanvek || fail "dpkg --purge tanvek failed"
 INSTALLED=""
@@ -307,4 +318,4 @@ if [[ $mode == system ]]; then
     fail "a cache still names the game"
 fi
 
-echo "OK: the package built, passed lintian, installed ($mode), ran headless and from its menu entry, and went without a trace"
+echo "OK: the package built, passed lintian, installed ($mode), ran headless, from its menu entry and in RetroArch, and went without a trace"

@@ -72,6 +72,7 @@ class LogRelay {
   void Watch(const std::string& path) {
     path_ = path;
     in_.close();
+    read_ = 0;
     pending_.clear();
   }
   void Forward(bool all) {
@@ -80,10 +81,15 @@ class LogRelay {
       in_.open(PathOf(path_), std::ios::binary);
       if (!in_.is_open()) return;
     }
+    // Back to where the last read ended, which drops what the stream had buffered: some C++
+    // libraries (mingw-w64's, seen under Wine) keep answering end of file from a stream that has
+    // met it once, however much the game has written since.
     in_.clear();
+    in_.seekg(read_);
     char buffer[4096];
     while (in_.read(buffer, sizeof buffer) || in_.gcount() > 0) {
       pending_.append(buffer, static_cast<size_t>(in_.gcount()));
+      read_ += in_.gcount();
     }
     size_t start = 0;
     for (size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -104,6 +110,7 @@ class LogRelay {
  private:
   std::string path_;
   std::ifstream in_;
+  std::streamoff read_ = 0;  // how much of the file has been read
   std::string pending_;
 };
 LogRelay logRelay;
