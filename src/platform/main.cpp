@@ -1,4 +1,5 @@
 // The process entry: reads the host options, picks a driver and calls the game's WinMain.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "platform/recording.h"
 #include "platform/replayer.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/testing.h"
+#include "platform/verify.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"
 #endif
@@ -133,6 +136,69 @@ int RunWindowed(const platform::HostOptions& options,
   return RunOver(*driver, options, recording);
 }
 
+// Replays one recording headless, as fast as it goes, and says what it reached: the distances are
+// those the game's own label showed.
+platform::VerifyReport VerifyOne(const platform::HostOptions& options, const std::string& file) {
+  platform::VerifyReport report;
+  report.file = platform::InputName(file);
+  platform::Recording recording;
+  std::string error;
+  if (!platform::LoadRecording(file, recording, error)) {
+    report.result = platform::VerifyReport::Result::Damaged;
+    report.fault = error;
+    return report;
+  }
+  error = platform::BeyondMaxDuration(options, report.file, "a recording of",
+                                      recording.Length().milliseconds);
+  if (!error.empty()) {
+    report.result = platform::VerifyReport::Result::Damaged;
+    report.fault = error;
+    return report;
+  }
+  report.format = recording.format;
+  report.writer = recording.writer;
+  report.milliseconds = recording.Length().milliseconds;
+  report.passes = recording.Length().passes;
+  platform::HeadlessDriver host;
+  host.SetTimeLimit(kHeadlessTimeLimit);
+  platform::ReplayDriver replayer(std::move(recording), host, false);
+  platform::GameTally tally;
+  platform::SetTextObserver(&tally);
+  platform::SetDriver(&replayer);
+  RunGame(options);
+  platform::SetDriver(nullptr);
+  platform::SetTextObserver(nullptr);
+  report.distances = tally.Distances();
+  report.lastInFlight = tally.InFlight();
+  report.ending = replayer.Ending();
+  if (!replayer.Divergence().empty()) {
+    report.result = platform::VerifyReport::Result::Diverged;
+    report.fault = report.file + ": " + replayer.Divergence();
+  }
+  return report;
+}
+
+// --verify: a report for each file in turn; the exit code is the worst of theirs.
+int RunVerify(const platform::HostOptions& options) {
+  int result = 0;
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    // Each replay starts from the platform's state at start-up, as a process of its own would.
+    if (i != 0) platform::ResetCore();
+    const platform::VerifyReport report = VerifyOne(options, options.files[i]);
+    if (report.result != platform::VerifyReport::Result::Replayed) Report(report.fault);
+    const std::string text = options.json ? platform::VerifyJson(report)
+                                          : (i != 0 ? "\n" : "") + platform::VerifyText(report);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (report.result == platform::VerifyReport::Result::Damaged) {
+      result = std::max(result, kExitBadInput);
+    } else if (report.result == platform::VerifyReport::Result::Diverged) {
+      result = std::max(result, kExitReplayDiverged);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +216,7 @@ int main(int argc, char** argv) {
     std::fputs(platform::VersionText().c_str(), stdout);
     return 0;
   }
+  if (options.verify) return RunVerify(options);
   // A recording is read whole and checked before anything is shown.
   std::optional<platform::Recording> recording;
   if (!options.replay.empty()) {

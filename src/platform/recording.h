@@ -62,6 +62,8 @@ struct RecordingLength {
 };
 
 struct Recording {
+  int format = 1;      // the format version it was written in
+  std::string writer;  // the program and target that wrote it, when the file says
   bool foreground = true;
   std::vector<RecordedItem> items;
   std::vector<HostInput> inputs;
