@@ -50,5 +50,7 @@ std::string BeyondMaxDuration(const HostOptions& options, const std::string& nam
 
 // What --version prints: the name, the version and the target, one line.
 std::string VersionText();
+// The same as a recording names the program that wrote it: "tanvek 1.2.0 linux-x86_64".
+std::string WriterName();
 
 }  // namespace platform

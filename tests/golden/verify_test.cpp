@@ -128,6 +128,29 @@ TEST(Verify, ReportsTheDistancesOfEveryGoldenRun) {
   EXPECT_EQ(together.out, all);
 }
 
+TEST(Verify, ANewRecordingNamesItsWriterAndReachesWhatTheGoldenOneDid) {
+  test_support::Sandbox sandbox("tanvek-verify");
+  ASSERT_TRUE(sandbox.ok());
+  const std::string script = (fs::path(TANVEK_GOLDEN_DIR) / "scripts" / "two-games.txt").string();
+  const std::string command = Quoted(TANVEK_EXE) + " --headless --script " + Quoted(script) +
+                              " --record new.tanvek >/dev/null 2>&1 </dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Verified verified = Verify({"new.tanvek"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  std::string expected = Expected("two-games");
+  expected.replace(0, expected.find('\n'), "file: new.tanvek");
+  const std::string writer = "written by: tanvek " TANVEK_VERSION " ";
+  const size_t at = expected.find("written by: not said\n");
+  ASSERT_NE(at, std::string::npos);
+  // The target follows the version, up to the end of the line.
+  const size_t mine = verified.out.find(writer);
+  ASSERT_NE(mine, std::string::npos) << verified.out;
+  const size_t end = verified.out.find('\n', mine);
+  expected.replace(at, std::string("written by: not said").size(),
+                   verified.out.substr(mine, end - mine));
+  EXPECT_EQ(verified.out, expected);
+}
+
 TEST(Verify, DamagedAndDivergingRecordingsSayWhereInOneLine) {
   test_support::Sandbox sandbox("tanvek-verify");
   ASSERT_TRUE(sandbox.ok());
