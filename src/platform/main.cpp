@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,35 @@ int RunGame(const platform::HostOptions& options) {
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }
 
+// A replay watched in a window keeps showing its last frame when it ends, until the player
+// closes the window: it never closes by itself in the player's face.
+class CloseWatch final : public platform::InputSink {
+ public:
+  void Take(const platform::HostInput& input) override {
+    if (input.kind == platform::HostInput::Kind::Close) closed = true;
+  }
+  bool closed = false;
+};
+
+void HoldLastFrame(platform::Driver& host) {
+  CloseWatch watch;
+  host.Connect(watch);
+  Report("the replay has ended; close the window to quit");
+  while (!watch.closed) host.Poll();
+}
+
+// --record FOLDER: a new, date-stamped file in it for this run, never one that is there.
+std::string RecordingName(const std::string& record) {
+  std::error_code ignored;
+  if (record == "-" || !std::filesystem::is_directory(record, ignored)) return record;
+  const std::time_t now = std::time(nullptr);
+  const std::tm when = *std::localtime(&now);
+  return platform::DatedRecordingName(record, when, [](const std::string& name) {
+    std::error_code unknown;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, unknown));
+  });
+}
+
 // Runs the game over the host's driver, recording or replaying it as the options ask.
 int RunOver(platform::Driver& host, const platform::HostOptions& options,
             std::optional<platform::Recording>& recording) {
@@ -54,7 +85,7 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     return kExitBadInput;
   }
   platform::RecordingDriver recorder(host);
-  if (!options.record.empty() && !recorder.Open(options.record, error)) {
+  if (!options.record.empty() && !recorder.Open(RecordingName(options.record), error)) {
     Report(error);
     return kExitBadInput;
   }
@@ -77,6 +108,11 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
   int result = RunGame(options);
   platform::SetDriver(nullptr);
   platform::SetFrameObserver(nullptr);
+#if !defined(__EMSCRIPTEN__)
+  if (replayer && !options.headless && replayer->Ending() != "closed from outside") {
+    HoldLastFrame(host);
+  }
+#endif
   if (!hashes.Close(error)) {
     Report(error);
     result = kExitNotWritten;

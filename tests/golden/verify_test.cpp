@@ -151,6 +151,34 @@ TEST(Verify, ANewRecordingNamesItsWriterAndReachesWhatTheGoldenOneDid) {
   EXPECT_EQ(verified.out, expected);
 }
 
+TEST(Verify, RecordingIntoAFolderKeepsEveryRun) {
+  test_support::Sandbox sandbox("tanvek-verify");
+  ASSERT_TRUE(sandbox.ok());
+  const fs::path folder = sandbox.cwd() / "runs";
+  fs::create_directory(folder);
+  const std::string script = (fs::path(TANVEK_GOLDEN_DIR) / "scripts" / "short-crash.txt").string();
+  const std::string command = Quoted(TANVEK_EXE) + " --headless --script " + Quoted(script) +
+                              " --record " + Quoted(folder.string()) + " >/dev/null 2>&1";
+  // Runs within one second get the same date stamp: the later ones a number after it.
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind("tanvek-", 0), 0u) << name;
+    EXPECT_EQ(entry.path().extension(), ".tanvek") << name;
+    files.push_back(entry.path().string());
+  }
+  ASSERT_EQ(files.size(), 3u);
+  const Verified verified = Verify(files);
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  size_t reports = 0;
+  for (size_t at = verified.out.find("distances: 6\n"); at != std::string::npos;
+       at = verified.out.find("distances: 6\n", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 3u) << verified.out;
+}
+
 TEST(Verify, DamagedAndDivergingRecordingsSayWhereInOneLine) {
   test_support::Sandbox sandbox("tanvek-verify");
   ASSERT_TRUE(sandbox.ok());

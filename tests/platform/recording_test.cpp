@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -640,6 +641,39 @@ TEST_F(RecordingTest, OnlyARegularFileOfBoundedSizeIsRead) {
   EXPECT_TRUE(platform::LoadRecording(
       Write(dir, "edge.rec", head + "# " + std::string(4094, 'c') + "\r\nend\n"), recording, error))
       << error;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordingNames, AFolderGetsADateStampedNameNeverOneInUse) {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 0;
+  when.tm_mday = 5;
+  when.tm_hour = 9;
+  when.tm_min = 7;
+  when.tm_sec = 3;
+  struct Case {
+    std::string folder;
+    std::set<std::string> taken;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"runs", {}, "runs/tanvek-2026-01-05-090703.tanvek"},
+      {"runs/", {}, "runs/tanvek-2026-01-05-090703.tanvek"},
+      {"runs", {"runs/tanvek-2026-01-05-090703.tanvek"}, "runs/tanvek-2026-01-05-090703-2.tanvek"},
+      {"runs",
+       {"runs/tanvek-2026-01-05-090703.tanvek", "runs/tanvek-2026-01-05-090703-2.tanvek"},
+       "runs/tanvek-2026-01-05-090703-3.tanvek"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        platform::DatedRecordingName(
+            c.folder, when, [&](const std::string& name) { return c.taken.count(name) != 0; }),
+        c.name);
+  }
 }
 
 }  // namespace

@@ -34,10 +34,13 @@ const Option kOptions[] = {
      nullptr, &HostOptions::headless},
     {"--script", "FILE", "the headless input script (needs --headless)", &HostOptions::script,
      nullptr},
-    {"--record", "FILE", "write a recording of the run to FILE (- for standard output)",
+    {"--record", "FILE",
+     "write a recording of the run to FILE (- for standard output), or to a new date-stamped "
+     "FILE/tanvek-DATE-TIME.tanvek when FILE is a folder",
      &HostOptions::record, nullptr},
     {"--replay", "FILE",
-     "play the recording in FILE again (in a window at its pace, headless as fast as it goes)",
+     "play the recording in FILE again (in a window at its pace, showing its last frame until the "
+     "window is closed; headless as fast as it goes); a recording named alone plays so too",
      &HostOptions::replay, nullptr},
     {"--verify", nullptr,
      "replay each recording named after the options headless, as fast as it goes, and report "
@@ -106,7 +109,13 @@ bool ParseMaxDuration(const std::string& value, uint64_t& seconds, std::string& 
 }
 
 // Options that cannot go together, or need another.
-bool CheckCombination(const HostOptions& options, std::string& error) {
+bool CheckCombination(HostOptions& options, std::string& error) {
+  // A recording named alone plays as --replay would: what opening the file does.
+  if (options.files.size() == 1 && !options.verify && options.replay.empty() &&
+      options.record.empty() && options.script.empty()) {
+    options.replay = options.files.front();
+    options.files.clear();
+  }
   if (!options.files.empty() && !options.verify) {
     error = "unexpected argument '" + Shown(options.files.front()) +
             "' (the game's own arguments follow --)";
@@ -227,8 +236,8 @@ std::string HostUsage() {
   constexpr size_t kColumn = 24;
   constexpr size_t kWidth = 79;
   std::string usage =
-      "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n       tanvek --verify [--json] "
-      "RECORDING...\n";
+      "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n       tanvek [OPTION]... RECORDING\n"
+      "       tanvek --verify [--json] RECORDING...\n";
   for (const Option& option : kOptions) {
     std::string line = std::string("  ") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;
