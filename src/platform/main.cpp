@@ -108,6 +108,9 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
   int result = RunGame(options);
   platform::SetDriver(nullptr);
   platform::SetFrameObserver(nullptr);
+  const bool diverged = replayer && !replayer->Divergence().empty();
+  // Where a replay left its recording is said at once, before the window is held open.
+  if (diverged) Report(platform::InputName(options.replay) + ": " + replayer->Divergence());
 #if !defined(__EMSCRIPTEN__)
   if (replayer && !options.headless && replayer->Ending() != "closed from outside") {
     HoldLastFrame(host);
@@ -125,10 +128,7 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     Report(error);
     result = kExitNotWritten;
   }
-  if (replayer && !replayer->Divergence().empty()) {
-    Report(platform::InputName(options.replay) + ": " + replayer->Divergence());
-    result = kExitReplayDiverged;
-  }
+  if (diverged) result = kExitReplayDiverged;
   return result;
 }
 
