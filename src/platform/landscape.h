@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// The native portrait screen, and the same screen as the player reads it: native y to the
+// right, native x up.
+constexpr int kNativeWidth = 240;
+constexpr int kNativeHeight = 320;
+constexpr int kLandscapeWidth = kNativeHeight;
+constexpr int kLandscapeHeight = kNativeWidth;
+
 // Turns a packed native frame (nativeWidth x nativeHeight) into its landscape picture
 // (nativeHeight wide, nativeWidth tall): landscape (X, Y) = native (nativeWidth - 1 - Y, X).
 void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,

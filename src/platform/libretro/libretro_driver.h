@@ -14,14 +14,15 @@
 
 #include "platform/driver.h"
 #include "platform/input.h"
+#include "platform/landscape.h"
 
 namespace platform::libretro {
 
 // The native screen and the landscape picture the frontend shows.
-constexpr int kNativeWidth = 240;
-constexpr int kNativeHeight = 320;
-constexpr int kPictureWidth = kNativeHeight;
-constexpr int kPictureHeight = kNativeWidth;
+using ::platform::kNativeHeight;
+using ::platform::kNativeWidth;
+constexpr int kPictureWidth = kLandscapeWidth;
+constexpr int kPictureHeight = kLandscapeHeight;
 
 // What the frontend reported for one frame: the pointer over the landscape picture, in the
 // frontend's units (-0x7fff..0x7fff across it), and the pad's buttons that stand for taps.

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "platform/landscape.h"
+
 namespace platform::sdl {
 
-// The native portrait screen the window shows.
-constexpr int kNativeWidth = 240;
-constexpr int kNativeHeight = 320;
-// The same screen as the player reads it: native y to the right, native x up.
-constexpr int kLandscapeWidth = kNativeHeight;
-constexpr int kLandscapeHeight = kNativeWidth;
+// The native portrait screen the window shows, and as the player reads it.
+using ::platform::kLandscapeHeight;
+using ::platform::kLandscapeWidth;
+using ::platform::kNativeHeight;
+using ::platform::kNativeWidth;
 constexpr int kMaxDefaultScale = 4;
 
 // The whole-number scale of a new window: the requested one, or for 0 the largest (at most
