@@ -694,7 +694,7 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
       frameHashes: window.tanvekPage.frameHashes,
     }));
     await recorded.close();
-    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 1\n'));
+    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 2\n'));
     assert.ok(files.frameHashes && files.frameHashes.split('\n').length > 100);
     const folder = path.join(scratch, 'replay');
     fs.mkdirSync(folder);

@@ -14,7 +14,16 @@ namespace platform {
 
 namespace {
 
-constexpr char kVersionLine[] = "tanvek-recording 1";
+std::string VersionLine(int version) { return "tanvek-recording " + std::to_string(version); }
+
+// The version a first line names, 0 for one that names none this game reads: every version from
+// 1 (no pad lines) to the newest reads, as the newest's items are a superset of the older's.
+int VersionOf(const std::string& line) {
+  for (int version = 1; version <= kRecordingVersion; ++version) {
+    if (line == VersionLine(version)) return version;
+  }
+  return 0;
+}
 // Idle tokens per line, so that a line stays short enough to read and diff.
 constexpr size_t kTokensPerLine = 12;
 // A group of runs read back in one token: at most this many runs, repeated at most this often.
@@ -274,6 +283,11 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
     return true;
   }
   HostInput input;
+  if (IsPadCommand(verb, input.kind)) {
+    if (!ParsePadArguments(std::span(words).subspan(1), input, what)) return false;
+    builder.AddInput(input);
+    return true;
+  }
   bool known = false;
   for (const auto& entry : kInputNames) {
     if (verb == entry.name) {
@@ -334,6 +348,11 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
       }
       input.signalName = words[2];
       break;
+    case HostInput::Kind::PadDown:
+    case HostInput::Kind::PadUp:
+    case HostInput::Kind::PadTrigger:
+    case HostInput::Kind::PadRemoved:
+      break;
   }
   builder.AddInput(input);
   return true;
@@ -365,12 +384,14 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
       return false;
     };
     if (number == 1) {
-      if (text != kVersionLine) {
+      if (VersionOf(text) == 0) {
         if (text.rfind("tanvek-recording ", 0) == 0) {
-          return fail("a recording of another version ('" + Shown(text) + "'; this game reads " +
-                      kVersionLine + ")");
+          return fail("a recording of another version ('" + Shown(text) +
+                      "'; this game reads versions 1 to " + std::to_string(kRecordingVersion) +
+                      ")");
         }
-        return fail("not a recording (the first line is not '" + std::string(kVersionLine) + "')");
+        return fail("not a recording (the first line is not '" + VersionLine(kRecordingVersion) +
+                    "')");
       }
       continue;
     }
@@ -487,7 +508,7 @@ int RecordingCursor::Line() const {
 // Writing.
 
 std::vector<std::string> OpeningLines(bool foreground) {
-  return {kVersionLine, foreground ? "foreground 1" : "foreground 0"};
+  return {VersionLine(kRecordingVersion), foreground ? "foreground 1" : "foreground 0"};
 }
 
 std::string TickLine(uint32_t step) { return "tick +" + std::to_string(step); }
@@ -517,6 +538,11 @@ std::string InputLine(const HostInput& input) {
     case HostInput::Kind::Close:
       if (!input.signalName.empty()) line += " signal " + input.signalName;
       break;
+    case HostInput::Kind::PadDown:
+    case HostInput::Kind::PadUp:
+    case HostInput::Kind::PadTrigger:
+    case HostInput::Kind::PadRemoved:
+      return PadLine(input);
   }
   return line;
 }
