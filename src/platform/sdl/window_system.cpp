@@ -26,6 +26,7 @@
 
 namespace platform::sdl {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
 // SDL is driving X now.
@@ -33,11 +34,6 @@ bool OnX11() {
   const char* video = SDL_GetCurrentVideoDriver();
   return video != nullptr && std::strcmp(video, "x11") == 0;
 }
-
-}  // namespace
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
 
 // The Xlib calls made here, from libX11 as loaded at run time.
 struct Xlib {
