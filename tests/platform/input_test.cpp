@@ -60,6 +60,14 @@ class InputTest : public CoreTest {
     }
     return got;
   }
+  // The messages the inputs give, fed to a fresh core with a new window.
+  std::vector<Message> FedAfresh(const std::vector<HostInput>& inputs) {
+    platform::ResetCore();
+    platform::SetDriver(&driver_);
+    window_ = MakeWindow();
+    for (const HostInput& input : inputs) platform::FeedInput(input);
+    return Drain();
+  }
   SpyDriver driver_;
   HWND window_ = nullptr;
 };
@@ -137,11 +145,7 @@ TEST_F(InputTest, TranslationTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ResetCore();
-    platform::SetDriver(&driver_);
-    window_ = MakeWindow();
-    for (const HostInput& input : c.inputs) platform::FeedInput(input);
-    EXPECT_EQ(Drain(), c.expected);
+    EXPECT_EQ(FedAfresh(c.inputs), c.expected);
     EXPECT_EQ(platform::InputActive(), c.active);
     EXPECT_EQ(GetForegroundWindow(), c.active ? window_ : nullptr);
   }
@@ -229,11 +233,7 @@ TEST_F(InputTest, PadTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ResetCore();
-    platform::SetDriver(&driver_);
-    window_ = MakeWindow();
-    for (const HostInput& input : c.inputs) platform::FeedInput(input);
-    EXPECT_EQ(Drain(), c.expected);
+    EXPECT_EQ(FedAfresh(c.inputs), c.expected);
     EXPECT_FALSE(platform::StylusHeld());
   }
 }
