@@ -9,8 +9,8 @@
 # record-events (focus lost and back, Alt+Enter twice and a SIGTERM while recording replay the
 # same way, headless and in the window at the recorded pace), pad (SDL's virtual pads, plugged
 # in, pressed and unplugged inside the game, play two games and quit, and the recording replays
-# to the same frames and log headless), offscreen (without X, by SDL's offscreen driver, a
-# replay plays to the frames and log of a headless one), fullscreen and fullscreen-wm
+# to the same frames and log headless), nox (without X, by SDL's dummy driver, a replay in the
+# window plays to the frames and log of a headless one), fullscreen and fullscreen-wm
 # (full screen covers the screen, shows the picture whole and centred and takes clicks, on a
 # bare X server and under openbox), identity (the window's class is the desktop entry's and its
 # icon the entry's helicopter).
@@ -379,29 +379,30 @@ dummy() {
   expect_clean_stop "$GAME_PID" dummy "SIGTERM with the dummy video driver"
 }
 
-# No X and no Wayland, as on a handheld that SDL drives by KMSDRM: SDL's offscreen driver stands
-# in for a display, and the window replays the pad's golden run at its recorded pace to the frames
-# and log a headless replay gives.
-offscreen() {
+# No X and no Wayland, as on a handheld that SDL drives by KMSDRM: SDL's dummy driver stands in
+# for a display (its offscreen driver would do as well, but loads EGL, whose leaks LeakSanitizer
+# cannot name to suppress), and the window replays the pad's golden run at its recorded pace to
+# the frames and log a headless replay gives.
+no_x() {
   local recording
   recording=$(cd "$(dirname "$0")/../golden/pad-flight" && pwd)/run.rec
   # The game itself links no X library (Xlib's calls come from the one SDL loads on X).
   if command -v readelf >/dev/null && readelf -d "$TANVEK" | grep -q 'NEEDED.*libX11'; then
     fail "the game links libX11"
   fi
-  mkdir -p "$WORK/offscreen" "$WORK/headless"
-  (cd "$WORK/offscreen" &&
-    exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$TANVEK" --scale 2 \
-      --replay "$recording" --frame-hashes "$WORK/offscreen.hashes" \
-      >"$WORK/offscreen.out" 2>"$WORK/offscreen.err")
+  mkdir -p "$WORK/nox" "$WORK/headless"
+  (cd "$WORK/nox" &&
+    exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy "$TANVEK" --scale 2 \
+      --replay "$recording" --frame-hashes "$WORK/nox.hashes" \
+      >"$WORK/nox.out" 2>"$WORK/nox.err")
   local code=$?
-  ((code == 0)) || fail "the offscreen window's replay exited with $code: $(cat "$WORK/offscreen.err")"
+  ((code == 0)) || fail "the replay in a window without X exited with $code: $(cat "$WORK/nox.err")"
   (cd "$WORK/headless" && "$TANVEK" --headless --replay "$recording" \
     --frame-hashes "$WORK/headless.hashes" 2>"$WORK/headless.err") ||
     fail "the headless replay failed: $(cat "$WORK/headless.err")"
-  same_frames "$WORK/offscreen.hashes" "$WORK/headless.hashes" "the offscreen window's replay"
-  cmp -s "$WORK/offscreen/log.txt" "$WORK/headless/log.txt" || fail "the offscreen replay's log differs"
-  echo "replayed $(wc -l <"$WORK/offscreen.hashes") frames without X"
+  same_frames "$WORK/nox.hashes" "$WORK/headless.hashes" "the replay in a window without X"
+  cmp -s "$WORK/nox/log.txt" "$WORK/headless/log.txt" || fail "the replay's log without X differs"
+  echo "replayed $(wc -l <"$WORK/nox.hashes") frames without X"
 }
 
 make_work
@@ -749,7 +750,7 @@ case $MODE in
   record) record ;;
   record-events) record_events ;;
   pad) pad ;;
-  offscreen) offscreen ;;
+  nox) no_x ;;
   fullscreen) fullscreen ;;
   fullscreen-wm) fullscreen openbox ;;
   *) fail "unknown mode $MODE" ;;
