@@ -46,6 +46,7 @@ int RunGame(const platform::HostOptions& options) {
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }
 
+#if !defined(__EMSCRIPTEN__)
 // A replay watched in a window keeps showing its last frame when it ends, until the player
 // closes the window: it never closes by itself in the player's face.
 class CloseWatch final : public platform::InputSink {
@@ -62,6 +63,7 @@ void HoldLastFrame(platform::Driver& host) {
   Report("the replay has ended; close the window to quit");
   while (!watch.closed) host.Poll();
 }
+#endif
 
 // --record FOLDER: a new, date-stamped file in it for this run, never one that is there.
 std::string RecordingName(const std::string& record) {
@@ -222,8 +224,10 @@ int RunVerify(const platform::HostOptions& options) {
     if (i != 0) platform::ResetCore();
     const platform::VerifyReport report = VerifyOne(options, options.files[i]);
     if (report.result != platform::VerifyReport::Result::Replayed) Report(report.fault);
-    const std::string text = options.json ? platform::VerifyJson(report)
-                                          : (i != 0 ? "\n" : "") + platform::VerifyText(report);
+    // Reports in text are set apart by an empty line.
+    if (!options.json && i != 0) std::fputc('\n', stdout);
+    const std::string text =
+        options.json ? platform::VerifyJson(report) : platform::VerifyText(report);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     if (report.result == platform::VerifyReport::Result::Damaged) {

@@ -93,7 +93,9 @@ std::string VerifyText(const VerifyReport& report) {
   text += "games: " + std::to_string(report.distances.size()) + "\n";
   std::string distances;
   for (int64_t distance : report.distances) {
-    distances += (distances.empty() ? "" : " ") + std::to_string(distance);
+    // Two appends: GCC 12 at -O2 sees a false overlap (-Wrestrict) in const char* + string.
+    if (!distances.empty()) distances += ' ';
+    distances += std::to_string(distance);
   }
   if (report.lastInFlight) distances += " (in flight)";
   text += "distances: " + (distances.empty() ? std::string("none") : distances) + "\n";
@@ -166,7 +168,8 @@ std::string VerifyJson(const VerifyReport& report) {
     json += ",\"passes\":" + std::to_string(report.passes);
     json += ",\"distances\":[";
     for (size_t i = 0; i < report.distances.size(); ++i) {
-      json += (i == 0 ? "" : ",") + std::to_string(report.distances[i]);
+      if (i != 0) json += ',';
+      json += std::to_string(report.distances[i]);
     }
     json += "]";
     const std::optional<int64_t> best = Best(report.distances);
