@@ -16,6 +16,7 @@ packages=(
   bsdextrautils
   retroarch-dev retroarch
   openbox
+  ffmpeg
 )
 
 foreign=()

@@ -14,6 +14,7 @@ struct HostOptions {
   std::string record;        // write a recording of the run
   std::string replay;        // play a recording
   std::string frameHashes;   // write the hash of every presented frame
+  std::string video;         // with replay: write the run as YUV4MPEG2 video, headless
   int scale = 0;             // window scale; 0 picks the largest that fits (at most 4)
   uint64_t maxDuration = 0;  // seconds of virtual time a recording or script may last; 0: any
   bool verify = false;       // replay each of files headless and report what it reached

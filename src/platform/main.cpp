@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_driver.h"
 #include "platform/testing.h"
 #include "platform/verify.h"
+#include "platform/video.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"
 #endif
@@ -105,6 +106,16 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
   } else if (!options.record.empty()) {
     driver = &recorder;
   }
+  // The video samples the frames the replay makes the game draw; it plays nothing itself.
+  std::optional<platform::VideoDriver> video;
+  if (!options.video.empty()) {
+    video.emplace(*driver, options.scale != 0 ? options.scale : platform::kDefaultVideoScale);
+    if (!video->Open(options.video, error)) {
+      Report(error);
+      return kExitBadInput;
+    }
+    driver = &*video;
+  }
   if (!options.frameHashes.empty()) platform::SetFrameObserver(&hashes);
   platform::SetDriver(driver);
   int result = RunGame(options);
@@ -118,6 +129,10 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     HoldLastFrame(host);
   }
 #endif
+  if (video && !video->Close(error)) {
+    Report(error);
+    result = kExitNotWritten;
+  }
   if (!hashes.Close(error)) {
     Report(error);
     result = kExitNotWritten;

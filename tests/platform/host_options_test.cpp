@@ -62,6 +62,15 @@ TEST(HostOptions, GoodCommandLines) {
   ASSERT_TRUE(Parse({"--headless", "r.tanvek", "--screenshot", "s.png"}, o, error)) << error;
   EXPECT_EQ(o.replay, "r.tanvek");
   EXPECT_TRUE(o.headless);
+  // A video is made headless, from a replay named either way.
+  ASSERT_TRUE(Parse({"--replay", "a.rec", "--video", "a.y4m"}, o, error)) << error;
+  EXPECT_EQ(o.video, "a.y4m");
+  EXPECT_TRUE(o.headless);
+  ASSERT_TRUE(Parse({"r.tanvek", "--video=-", "--scale", "1"}, o, error)) << error;
+  EXPECT_EQ(o.replay, "r.tanvek");
+  EXPECT_EQ(o.video, "-");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.scale, 1);
   // --verify takes them all, standard input among them.
   ASSERT_TRUE(Parse({"--verify", "--json", "a.tanvek", "-", "b.rec"}, o, error)) << error;
   EXPECT_TRUE(o.verify);
@@ -135,6 +144,15 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
        "options --replay and --script cannot go together: a replay takes its input from the "
        "recording"},
       {{"--frame-hashes"}, "option --frame-hashes needs a value"},
+      {{"--video", "v.y4m"}, "option --video needs a recording to replay (--replay FILE)"},
+      {{"--headless", "--script", "s.txt", "--video", "v.y4m"},
+       "option --video needs a recording to replay (--replay FILE)"},
+      {{"--replay", "a.rec", "--video", "-", "--frame-hashes", "-"},
+       "only one of --screenshot, --record, --frame-hashes and --video can write to standard "
+       "output (-)"},
+      {{"--verify", "--video", "v.y4m", "a.tanvek"},
+       "option --verify goes with --json and --max-duration alone: it replays headless and writes "
+       "only its reports"},
       {{"--max-duration", "0"},
        "option --max-duration needs a whole number of seconds from 1 to 31622400, not '0'"},
       {{"--max-duration", "31622401"},

@@ -42,6 +42,11 @@ const Option kOptions[] = {
      "play the recording in FILE again (in a window at its pace, showing its last frame until the "
      "window is closed; headless as fast as it goes); a recording named alone plays so too",
      &HostOptions::replay, nullptr},
+    {"--video", "FILE",
+     "with --replay or a recording named alone: write the run to FILE as YUV4MPEG2 video (- for "
+     "standard output), 60 frames a second of its clock at --scale (default 2), headless, as "
+     "fast as it goes",
+     &HostOptions::video, nullptr},
     {"--verify", nullptr,
      "replay each recording named after the options headless, as fast as it goes, and report "
      "its format, writer, duration, each game's distance, the best and how it ended; exit code 2 "
@@ -127,7 +132,8 @@ bool CheckCombination(HostOptions& options, std::string& error) {
       return false;
     }
     if (!options.replay.empty() || !options.record.empty() || !options.script.empty() ||
-        !options.screenshot.empty() || !options.frameHashes.empty() || options.fullscreen) {
+        !options.screenshot.empty() || !options.frameHashes.empty() || !options.video.empty() ||
+        options.fullscreen) {
       error =
           "option --verify goes with --json and --max-duration alone: it replays headless and "
           "writes only its reports";
@@ -146,12 +152,21 @@ bool CheckCombination(HostOptions& options, std::string& error) {
     return false;
   }
   // Two streams on standard output would be one file no reader could take apart.
-  const int onStandardOutput =
-      (options.screenshot == "-") + (options.record == "-") + (options.frameHashes == "-");
+  const int onStandardOutput = (options.screenshot == "-") + (options.record == "-") +
+                               (options.frameHashes == "-") + (options.video == "-");
   if (onStandardOutput > 1) {
     error =
-        "only one of --screenshot, --record and --frame-hashes can write to standard output (-)";
+        "only one of --screenshot, --record, --frame-hashes and --video can write to standard "
+        "output (-)";
     return false;
+  }
+  if (!options.video.empty()) {
+    if (options.replay.empty()) {
+      error = "option --video needs a recording to replay (--replay FILE)";
+      return false;
+    }
+    // A video is made from the replay's own clock: there is nothing to pace or show.
+    options.headless = true;
   }
   if (!options.replay.empty() && !options.script.empty()) {
     error =
