@@ -16,7 +16,7 @@ packages=(
   bsdextrautils
   retroarch-dev retroarch
   openbox
-  ffmpeg
+  ffmpeg xdg-utils shared-mime-info libfile-mimeinfo-perl
 )
 
 foreign=()
