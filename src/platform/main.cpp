@@ -26,6 +26,9 @@
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"
 #endif
+#if defined(_WIN32)
+#include "platform/host/win32/started_from_explorer.h"
+#endif
 #include "platform/wince.h"
 
 namespace {
@@ -61,7 +64,14 @@ class CloseWatch final : public platform::InputSink {
 void HoldLastFrame(platform::Driver& host) {
   CloseWatch watch;
   host.Connect(watch);
-  Report("the replay has ended; close the window to quit");
+  // A hint for whoever started the replay from a terminal. Started from Explorer (a recording
+  // dropped on tanvek.exe) what the game says is shown in a box once it ends, when the window
+  // the hint is about is gone.
+  bool hint = true;
+#if defined(_WIN32)
+  hint = !platform::win32::StartedFromExplorer();
+#endif
+  if (hint) Report("the replay has ended; close the window to quit");
   while (!watch.closed) host.Poll();
 }
 #endif
