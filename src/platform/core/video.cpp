@@ -15,20 +15,28 @@ constexpr int kWidth = kLandscapeWidth;
 constexpr int kHeight = kLandscapeHeight;
 
 struct Yuv {
-  int y;
-  int cb;
-  int cr;
+  uint8_t y;
+  uint8_t cb;
+  uint8_t cr;
 };
 
-// BT.601, limited range, in the integer form the header gives.
-Yuv ToYuv(uint16_t pixel) {
-  const Rgb8 c = ExpandRgb565(pixel);
-  const int r = c.r;
-  const int g = c.g;
-  const int b = c.b;
-  return Yuv{((66 * r + 129 * g + 25 * b + 128) >> 8) + 16,
-             ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128,
-             ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128};
+// BT.601, limited range, in the integer form the header gives, for every RGB565 value: a video
+// converts tens of thousands of frames.
+const std::vector<Yuv>& YuvOfEveryPixel() {
+  static const std::vector<Yuv> table = [] {
+    std::vector<Yuv> colours(65536);
+    for (uint32_t pixel = 0; pixel < colours.size(); ++pixel) {
+      const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(pixel));
+      const int r = c.r;
+      const int g = c.g;
+      const int b = c.b;
+      colours[pixel] = Yuv{static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
+                           static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
+                           static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
+    }
+    return colours;
+  }();
+  return table;
 }
 
 size_t PlanesSize(int scale) {
@@ -40,22 +48,31 @@ size_t PlanesSize(int scale) {
 
 void LandscapeToYuv420(const uint16_t* native, int nativeWidth, int nativeHeight, int scale,
                        std::vector<uint8_t>& planes) {
-  std::vector<uint16_t> picture(static_cast<size_t>(nativeWidth) * nativeHeight);
-  RotateToLandscape(native, nativeWidth, nativeHeight, picture.data());
+  const std::vector<Yuv>& table = YuvOfEveryPixel();
+  // The landscape picture, (X, Y) = native (nativeWidth - 1 - Y, X), as colours. Kept between
+  // calls, as are the planes: a frame is too large to allocate each time.
+  static thread_local std::vector<Yuv> colours;
   const int width = nativeHeight;
   const int height = nativeWidth;
-  std::vector<Yuv> colours(picture.size());
-  std::transform(picture.begin(), picture.end(), colours.begin(), ToYuv);
+  colours.resize(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row) {
+    Yuv* out = &colours[static_cast<size_t>(row) * width];
+    const uint16_t* in = native + (nativeWidth - 1 - row);
+    for (int column = 0; column < width; ++column) out[column] = table[in[column * nativeWidth]];
+  }
   const int outWidth = width * scale;
   const int outHeight = height * scale;
+  // Which picture column each column of the video takes, and of the next one.
+  std::vector<int> source(static_cast<size_t>(outWidth) + 1);
+  for (int column = 0; column <= outWidth; ++column) {
+    source[column] = std::min(column / scale, width - 1);
+  }
   const size_t luma = static_cast<size_t>(outWidth) * outHeight;
   planes.resize(luma + luma / 2);
   uint8_t* y = planes.data();
   for (int row = 0; row < outHeight; ++row) {
-    const Yuv* source = &colours[static_cast<size_t>(row / scale) * width];
-    for (int column = 0; column < outWidth; ++column) {
-      *y++ = static_cast<uint8_t>(source[column / scale].y);
-    }
+    const Yuv* line = &colours[static_cast<size_t>(row / scale) * width];
+    for (int column = 0; column < outWidth; ++column) *y++ = line[source[column]].y;
   }
   uint8_t* cb = planes.data() + luma;
   uint8_t* cr = cb + luma / 4;
@@ -63,10 +80,10 @@ void LandscapeToYuv420(const uint16_t* native, int nativeWidth, int nativeHeight
     const Yuv* above = &colours[static_cast<size_t>(row / scale) * width];
     const Yuv* below = &colours[static_cast<size_t>((row + 1) / scale) * width];
     for (int column = 0; column < outWidth; column += 2) {
-      const Yuv& a = above[column / scale];
-      const Yuv& b = above[(column + 1) / scale];
-      const Yuv& c = below[column / scale];
-      const Yuv& d = below[(column + 1) / scale];
+      const Yuv& a = above[source[column]];
+      const Yuv& b = above[source[column + 1]];
+      const Yuv& c = below[source[column]];
+      const Yuv& d = below[source[column + 1]];
       *cb++ = static_cast<uint8_t>((a.cb + b.cb + c.cb + d.cb + 2) / 4);
       *cr++ = static_cast<uint8_t>((a.cr + b.cr + c.cr + d.cr + 2) / 4);
     }
