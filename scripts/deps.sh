@@ -16,6 +16,7 @@ packages=(
   bsdextrautils
   retroarch-dev retroarch
   openbox
+  ffmpeg xdg-utils shared-mime-info libfile-mimeinfo-perl
 )
 
 foreign=()

@@ -15,6 +15,7 @@ expected_layout() {
     done
     echo share/man/man6/tanvek.6
     echo share/metainfo/org.tanvek.tanvek.metainfo.xml
+    echo share/mime/packages/org.tanvek.tanvek.xml
     # The libretro core and its description, when the build made them (their paths under the
     # prefix, one a line).
     if [[ -n ${LAYOUT_LIBRETRO:-} ]]; then cat "$LAYOUT_LIBRETRO"; fi
@@ -113,14 +114,50 @@ reference_run() {
   check_menu_png "$REF_HOME/menu.png"
 }
 
-# The Exec line of desktop entry $1, without "Exec=" and without the quotes around a path
-# with spaces.
+# The command of desktop entry $1's Exec line as a menu starts it, with no file: without
+# "Exec=", the file's field code (%f, which must be there: the entry opens recordings) and the
+# quotes around a path with spaces. A file to open is one argument after it.
 desktop_exec() {
   local line
   line=$(sed -n 's/^Exec=//p' "$1")
   [[ $(wc -l <<<"$line") == 1 && -n $line ]] || fail "$1 has not one Exec line"
+  [[ $line == *" %f" ]] || fail "$1: the Exec line takes no file (%f): $line"
+  line=${line% %f}
   line=${line#\"}
   echo "${line%\"}"
+}
+
+# Fails unless the recordings' file type installed under share folder $1 is what xdg-mime says
+# of a recording, by its name (*.tanvek) and, under another name, by its first line, in a
+# session of no particular desktop with that type's database alone beside the system's; a
+# text file stays text. Needs xdg-utils, shared-mime-info and File::MimeInfo (mimetype).
+check_file_type() {
+  local share=$1 data="$WORK/mime-data" files="$WORK/mime-files" tool type file expected
+  for tool in xdg-mime:xdg-utils update-mime-database:shared-mime-info \
+    mimetype:libfile-mimeinfo-perl; do
+    command -v "${tool%%:*}" >/dev/null ||
+      fail "${tool%%:*} is not installed (scripts/deps.sh installs ${tool#*:})"
+  done
+  grep -qx 'MimeType=application/x-tanvek-recording;' "$share/applications/org.tanvek.tanvek.desktop" ||
+    fail "the menu entry opens no recordings: $(grep ^MimeType "$share/applications/org.tanvek.tanvek.desktop")"
+  rm -rf "$data" "$files"
+  mkdir -p "$data/mime/packages" "$files"
+  cp "$share/mime/packages/org.tanvek.tanvek.xml" "$data/mime/packages/" ||
+    fail "no file type of recordings under $share/mime/packages"
+  XDG_DATA_HOME="$data" XDG_DATA_DIRS=/usr/share update-mime-database "$data/mime" \
+    >"$WORK/mime.out" 2>&1 || fail "update-mime-database: $(cat "$WORK/mime.out")"
+  cp "$(dirname "${BASH_SOURCE[0]}")/../golden/key-quit/run.rec" "$files/best run.tanvek"
+  cp "$files/best run.tanvek" "$files/run.rec"
+  echo "notes" >"$files/notes.txt"
+  for file in "best run.tanvek:application/x-tanvek-recording" \
+    "run.rec:application/x-tanvek-recording" "notes.txt:text/plain"; do
+    expected=${file#*:}
+    file=${file%%:*}
+    type=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
+      -u GNOME_DESKTOP_SESSION_ID -u MATE_DESKTOP_SESSION_ID XDG_DATA_HOME="$data" \
+      XDG_DATA_DIRS=/usr/share xdg-mime query filetype "$files/$file" 2>&1)
+    [[ $type == "$expected" ]] || fail "xdg-mime query filetype $file: $type, not $expected"
+  done
 }
 
 # Fails unless the validators accept desktop entry $1 and AppStream metadata $2.

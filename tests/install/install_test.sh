@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a prefix, a staging folder (DESTDIR) and a second prefix, and the game
-# run from each as a player would: the layout, the menu entry, the AppStream metadata, the
-# icons and the manual page; the pictures found beside the executable through the link, from
+# run from each as a player would: the layout, the menu entry, the recordings' file type, the
+# AppStream metadata, the icons and the manual page; the pictures found beside the executable through the link, from
 # wherever the tree is; the log in the player's state folder, never in the home.
 #   install_test.sh CMAKE BUILD_DIR BUILD_FOLDER_GAME
 set -uo pipefail
@@ -51,6 +51,7 @@ p1="$WORK/prefix"
 install_to "$p1"
 entry="$p1/share/applications/org.tanvek.tanvek.desktop"
 check_validators "$entry" "$p1/share/metainfo/org.tanvek.tanvek.metainfo.xml"
+check_file_type "$p1/share"
 [[ $(desktop_exec "$entry") == "$p1/games/tanvek" ]] ||
   fail "the menu entry starts $(desktop_exec "$entry"), not $p1/games/tanvek"
 grep -qx "Icon=org.tanvek.tanvek" "$entry" || fail "the menu entry names another icon"
@@ -141,7 +142,7 @@ rm -rf "$p1" "$WORK/stage"
 p2="$WORK/second prefix"
 install_to "$p2"
 entry="$p2/share/applications/org.tanvek.tanvek.desktop"
-grep -qxF "Exec=\"$p2/games/tanvek\"" "$entry" || fail "the second menu entry: $(grep ^Exec "$entry")"
+grep -qxF "Exec=\"$p2/games/tanvek\" %f" "$entry" || fail "the second menu entry: $(grep ^Exec "$entry")"
 desktop-file-validate "$entry" || fail "the second menu entry is not valid"
 run_headless second "$(desktop_exec "$entry")"
 check_installed_run "" "from the second prefix"

@@ -2,7 +2,8 @@
 # The Debian package as a packager and a player meet it: built by scripts/package.sh, clean
 # under lintian, installed (for real when run as root, into a scratch root with dpkg --root
 # otherwise), the installed game started headless and, under a private X server, from its menu
-# entry's Exec line in the player's home, its menu picture and its log checked, its libretro
+# entry's Exec line in the player's home, its menu picture and its log checked, a recording
+# opened through its file type and the entry's Exec line replayed to its last frame, its libretro
 # core played by Debian's RetroArch, and the package removed leaving nothing behind.
 #   tests/package/package_test.sh [BUILD_FOLDER_GAME]     (default: build/tanvek)
 # TANVEK_PACKAGE_ROOT=scratch uses a scratch root even when run as root.
@@ -214,6 +215,41 @@ wait_exit "$GAME_PID" 10
 head -c "$(($(stat -c %s "$REF_HOME/log.txt") - 17))" "$REF_HOME/log.txt" | cmp -s - <(head -c -17 "$home/.local/state/tanvek/log.txt") ||
   fail "the window's log differs from the headless one but for its end"
 
+echo "== a recording opened through its file type, under Xvfb"
+# What a file manager does with a double-click: the type xdg-mime gives the file, and the menu
+# entry's Exec line with the file for its %f. The window plays the replay and stays on its last
+# frame, which must be the one the installed game's headless replay of it ends on.
+check_file_type "$ROOT/usr/share"
+open_home="$WORK/open/home"
+mkdir -p "$open_home"
+recording="$WORK/open/key quit.tanvek"
+cp tests/golden/key-quit/run.rec "$recording"
+(cd "$open_home" && exec env -u XDG_STATE_HOME HOME="$open_home" "$ROOT/usr/games/tanvek" \
+  --headless --replay "$recording" --screenshot "$WORK/open/headless.png" \
+  >"$WORK/open/headless.out" 2>&1) || fail "the headless replay: $(cat "$WORK/open/headless.out")"
+cmp -s "$WORK/open/headless.png" "$REF_HOME/menu.png" && fail "the replay ends on the menu"
+(cd "$open_home" && exec env -u XDG_STATE_HOME HOME="$open_home" "$ROOT$command" "$recording" \
+  >"$WORK/open.out" 2>"$WORK/open.err") &
+GAME_PID=$!
+CHILD_PIDS="${CHILD_PIDS:-} $GAME_PID"
+wait_window
+for ((i = 0; i < 1200; i++)); do
+  grep -q 'the replay has ended' "$WORK/open.err" && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with its replay: $(cat "$WORK/open.err")"
+  sleep 0.05
+done
+grep -q 'the replay has ended' "$WORK/open.err" || fail "the opened recording's replay did not end"
+screenshot "$WORK/opened.ppm"
+convert "$WORK/opened.ppm" -crop "${WW}x$WH+$WX+$WY" +repage -sample 320x240 "$WORK/opened.png" ||
+  fail "cannot cut the window out of the screenshot"
+# The colours as the screen shows them, within a few steps of the frame's.
+differ=$(compare -metric AE -fuzz 3% "$WORK/opened.png" "$WORK/open/headless.png" null: 2>&1)
+[[ $differ == 0 ]] || fail "the opened recording's last frame differs in $differ pixels"
+kill -TERM "$GAME_PID"
+wait_exit "$GAME_PID" 10
+((EXIT_CODE == 0)) || fail "the opened recording's window after SIGTERM: exit code $EXIT_CODE"
+echo "xdg-mime gives the recording its type; the menu entry replayed it to its last frame"
+
 # The installed game's log beside a running game, and without a state folder of the player's
 # own. Game $1 is the installed game's menu command. Needs the X server started above.
 second_starts_and_fallback() {
@@ -321,4 +357,4 @@ if [[ $mode == system ]]; then
     fail "a cache still names the game"
 fi
 
-echo "OK: the package built, passed lintian, installed ($mode), ran headless, from its menu entry and in RetroArch, and went without a trace"
+echo "OK: the package built, passed lintian, installed ($mode), ran headless, from its menu entry, opened a recording and in RetroArch, and went without a trace"

@@ -15,6 +15,8 @@
 #             box says where the game looked and to extract the whole zip, then exit 1
 #   localappdata  started as from Explorer, the game keeps log.txt in %LOCALAPPDATA%\Tanvek
 #             and leaves none in the current folder; started from a terminal, the other way
+#   dropped   a recording dropped on tanvek.exe (its path the one argument, as from Explorer)
+#             replays in the window, which stays until closed; then exit 0 and no message box
 set -uo pipefail
 
 GAME=$1
@@ -123,10 +125,7 @@ no_pictures() {
 local_app_data() {
   start_display
   local folder
-  folder=$("$(dirname "$0")/wine.sh" "$WINE_PREFIX" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
-  folder=$(WINEPREFIX=$WINE_PREFIX winepath -u "$folder" 2>/dev/null)
-  [[ -n $folder && -d $folder ]] || fail "cannot find LOCALAPPDATA under Wine ($folder)"
-  rm -rf "$folder/Tanvek"
+  folder=$(fresh_local_app_data) || exit 1
   mkdir -p "$WORK/explorer" "$WORK/terminal"
   printf '100 down 155 165\n400 up 155 165\n600 close\n' >"$WORK/script.txt"
   local out
@@ -143,6 +142,50 @@ local_app_data() {
   [[ $(tail -c 17 "$WORK/terminal/log.txt" 2>/dev/null) == "Main loop stopped" ]] ||
     fail "started from a terminal, no log in the current folder"
   [[ ! -e $folder/Tanvek ]] || fail "started from a terminal, the game made $folder/Tanvek"
+}
+
+# The folder %LOCALAPPDATA% names under Wine, emptied of the game's log folder.
+fresh_local_app_data() {
+  local folder
+  folder=$("$(dirname "$0")/wine.sh" "$WINE_PREFIX" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  folder=$(WINEPREFIX=$WINE_PREFIX winepath -u "$folder" 2>/dev/null)
+  [[ -n $folder && -d $folder ]] || fail "cannot find LOCALAPPDATA under Wine ($folder)"
+  rm -rf "$folder/Tanvek"
+  echo "$folder"
+}
+
+dropped() {
+  require_helper
+  start_display
+  local golden folder dir i
+  golden="$(cd "$(dirname "$0")/../golden" && pwd)/key-quit"
+  folder=$(fresh_local_app_data) || exit 1
+  dir="$WORK/runs "$'\xC3\xA9'
+  mkdir -p "$dir" "$WORK/dropped"
+  cp "$golden/run.rec" "$dir/key quit.tanvek"
+  (cd "$WORK/dropped" && exec "$(dirname "$0")/wine.sh" "$WINE_PREFIX" "$LAUNCHER" "$EXE" \
+    "$(WINEPREFIX=$WINE_PREFIX winepath -w "$dir/key quit.tanvek")" >"$WORK/dropped.out" \
+    2>"$WORK/dropped.err") &
+  GAME_PID=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $GAME_PID"
+  wait_window
+  # The recorded run ends with the game's own quit, which its log says; the window stays.
+  for ((i = 0; i < 1200; i++)); do
+    [[ $(tail -c 17 "$folder/Tanvek/log.txt" 2>/dev/null) == "Main loop stopped" ]] && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with the replay: $(cat "$WORK/dropped.out")"
+    sleep 0.05
+  done
+  cmp -s "$folder/Tanvek/log.txt" "$golden/log.txt" ||
+    fail "the dropped recording's run did not log as the recorded one: $(cat "$folder/Tanvek/log.txt")"
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the window closed by itself when the replay ended"
+  xdotool search --onlyvisible --name '^Tanvek$' | grep -qx "$WID" ||
+    fail "the window is not shown after the replay ended"
+  "$HELPER" close "$WID" || fail "could not ask the window to close"
+  wait_exit "$GAME_PID" "$STOP_SECONDS"
+  ((EXIT_CODE == 0)) || fail "the launcher: exit code $EXIT_CODE ($(cat "$WORK/dropped.out"))"
+  grep -q "^box: " "$WORK/dropped.out" && fail "a message box came up: $(cat "$WORK/dropped.out")"
+  grep -qx "exit 0" "$WORK/dropped.out" || fail "the game: $(cat "$WORK/dropped.out")"
+  rm -rf "$folder/Tanvek"
 }
 
 message_box() {
@@ -196,6 +239,7 @@ case $MODE in
   nopictures) no_pictures ;;
   terminal) terminal ;;
   folder) folder ;;
+  dropped) dropped ;;
   *) fail "unknown mode $MODE" ;;
 esac
 echo "PASS: $MODE"

@@ -2,19 +2,29 @@
 // the lines they are read from. The format is described in platform/recording.h.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/text_input.h"
+#include "platform/host_options.h"
 #include "platform/recording.h"
 
 namespace platform {
 
 namespace {
 
-std::string VersionLine(int version) { return "tanvek-recording " + std::to_string(version); }
+constexpr char kVersionPrefix[] = "tanvek-recording ";
+// The second line, a comment to every reader of this format: who wrote the file.
+constexpr char kWriterPrefix[] = "# written by ";
+
+std::string VersionLine(int version) {
+  std::string line = kVersionPrefix;
+  line += std::to_string(version);
+  return line;
+}
 
 // The version a first line names, 0 for one that names none this game reads: every version from
 // 1 (no pad lines) to the newest reads, as the newest's items are a superset of the older's.
@@ -384,8 +394,18 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
       return false;
     };
     if (number == 1) {
-      if (VersionOf(text) == 0) {
-        if (text.rfind("tanvek-recording ", 0) == 0) {
+      const int read_version = VersionOf(text);
+      if (read_version == 0) {
+        uint64_t version = 0;
+        if (text.rfind(kVersionPrefix, 0) == 0 &&
+            ParseUnsigned(std::string_view(text).substr(sizeof kVersionPrefix - 1), UINT32_MAX,
+                          version) &&
+            version > kRecordingVersion) {
+          return fail("a recording of format version " + std::to_string(version) +
+                      ", newer than this game reads (" + std::to_string(kRecordingVersion) +
+                      "): a later version of it wrote the file");
+        }
+        if (text.rfind(kVersionPrefix, 0) == 0) {
           return fail("a recording of another version ('" + Shown(text) +
                       "'; this game reads versions 1 to " + std::to_string(kRecordingVersion) +
                       ")");
@@ -393,6 +413,11 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
         return fail("not a recording (the first line is not '" + VersionLine(kRecordingVersion) +
                     "')");
       }
+      result.format = read_version;
+      continue;
+    }
+    if (number == 2 && text.rfind(kWriterPrefix, 0) == 0) {
+      result.writer = Shown(std::string_view(text).substr(sizeof kWriterPrefix - 1));
       continue;
     }
     if (text.empty() || text[0] == '#') continue;
@@ -508,7 +533,8 @@ int RecordingCursor::Line() const {
 // Writing.
 
 std::vector<std::string> OpeningLines(bool foreground) {
-  return {VersionLine(kRecordingVersion), foreground ? "foreground 1" : "foreground 0"};
+  return {VersionLine(kRecordingVersion), kWriterPrefix + WriterName(),
+          foreground ? "foreground 1" : "foreground 0"};
 }
 
 std::string TickLine(uint32_t step) { return "tick +" + std::to_string(step); }
