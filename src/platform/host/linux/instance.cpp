@@ -416,6 +416,21 @@ void PollInstanceEndpoints() {
   ServeConnections();
 }
 
+int InstanceEndpointDescriptors(int* fds, int capacity) {
+  int count = 0;
+  const auto add = [&](int fd) {
+    if (fd >= 0 && count < capacity) fds[count++] = fd;
+  };
+  for (const Owned& o : owned) add(o.listenFd);
+  for (const Connection& connection : connections) add(connection.fd);
+  return count;
+}
+
+void PollInstanceEndpointsNow() {
+  nextPoll = Clock::time_point{};
+  PollInstanceEndpoints();
+}
+
 void AdoptConnection(int fd) {
   if (connections.size() >= kMaxConnections) {
     close(fd);
