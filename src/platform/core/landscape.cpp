@@ -10,12 +10,21 @@ namespace platform {
 
 void RotateToLandscape(const uint16_t* native, int nativeWidth, int nativeHeight,
                        uint16_t* landscape) {
-  // Landscape row Y is native column nativeWidth - 1 - Y, read down the native rows.
-  for (int row = 0; row < nativeWidth; ++row) {
-    const uint16_t* source = native + (nativeWidth - 1 - row);
-    uint16_t* target = landscape + static_cast<size_t>(row) * nativeHeight;
-    for (int column = 0; column < nativeHeight; ++column) {
-      target[column] = source[static_cast<size_t>(column) * nativeWidth];
+  // Landscape row Y is native column nativeWidth - 1 - Y, read down the native rows. Done in
+  // square tiles, so that the rows read and the rows written stay in the cache while a tile is
+  // turned, instead of a cache line read for every pixel.
+  constexpr int kTile = 16;
+  for (int rowStart = 0; rowStart < nativeWidth; rowStart += kTile) {
+    const int rowEnd = rowStart + kTile < nativeWidth ? rowStart + kTile : nativeWidth;
+    for (int columnStart = 0; columnStart < nativeHeight; columnStart += kTile) {
+      const int columnEnd = columnStart + kTile < nativeHeight ? columnStart + kTile : nativeHeight;
+      for (int row = rowStart; row < rowEnd; ++row) {
+        const uint16_t* source = native + (nativeWidth - 1 - row);
+        uint16_t* target = landscape + static_cast<size_t>(row) * nativeHeight;
+        for (int column = columnStart; column < columnEnd; ++column) {
+          target[column] = source[static_cast<size_t>(column) * nativeWidth];
+        }
+      }
     }
   }
 }

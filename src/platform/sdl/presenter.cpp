@@ -29,9 +29,6 @@ inline void Repeat(const uint32_t* values, int count, uint32_t* out) {
 
 void RepeatEach(const uint32_t* values, int count, int scale, uint32_t* out) {
   switch (scale) {
-    case 1:
-      std::memcpy(out, values, static_cast<size_t>(count) * sizeof(uint32_t));
-      return;
     case 2:
       return Repeat<2>(values, count, out);
     case 3:
@@ -80,12 +77,17 @@ void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width
       uint32_t* first = line + static_cast<size_t>(start) * scale;
       uint32_t values[kScaleChunk];
       const uint16_t* run = source + start;
+      // At scale 1 the run goes straight into the target.
+      uint32_t* widened = scale == 1 ? first : values;
       if (palette != nullptr) {
-        for (int i = 0; i < count; ++i) values[i] = palette[run[i]];
+        for (int i = 0; i < count; ++i) widened[i] = palette[run[i]];
+      } else if (count == kScaleChunk) {
+        // A whole run: a count the compiler knows, which it widens many pixels at a time.
+        for (int i = 0; i < kScaleChunk; ++i) widened[i] = WidenRgb565(run[i]);
       } else {
-        for (int i = 0; i < count; ++i) values[i] = WidenRgb565(run[i]);
+        for (int i = 0; i < count; ++i) widened[i] = WidenRgb565(run[i]);
       }
-      RepeatEach(values, count, scale, first);
+      if (scale > 1) RepeatEach(values, count, scale, first);
       const size_t bytes = static_cast<size_t>(count) * scale * sizeof(uint32_t);
       for (int k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, bytes);
     }
@@ -140,8 +142,10 @@ bool Presenter::Due(bool justChanged, bool shown, uint64_t now) const {
   if (!haveFrame_ && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return false;
   // A frame that has just changed follows a step: it is shown at once, whatever the display's
   // refresh, so that a step's move is on the screen a pass after it (the next step is a whole
-  // 7 ms away). Other frames (a redraw, a picture settling) wait for the refresh, and until the
-  // picture has settled.
+  // 7 ms away). Shown any later, a press's answer would come after frames that were never
+  // shown, and the helicopter's climb would show only a step or two after it began. Other
+  // frames (a redraw, a picture settling) wait for the refresh, and until the picture has
+  // settled.
   if (justChanged && unshown_) return true;
   if (everShown_ && now - lastShow_ < showInterval_) return false;
   if (unshown_ && now - lastChange_ < MsToCounts(kSettleMs)) return false;
