@@ -12,6 +12,11 @@
 # step_ms_total), so the crashes and menus in between do not count. Menu: the start-up menu
 # left alone. Goals: while playing at most 3 % of a core at scale 4 and at least 140 steps
 # per second; in the menu at most 1 % at scale 4.
+# With --peers, each configuration is measured beside the least SDL2 programs that do the same
+# (bench/peers/peer_window.c): playing beside one that repaints its whole window 60 times a
+# second, the menu beside an idle window, both at the same scale (full screen: as large as the
+# screen), with the process's whole CPU from /proc for all of them and each one's ratio to its
+# peer. Goals: playing at most 0.5 x the peer, the menu at most 0.25 % of a core.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 ROOT=$PWD
@@ -20,6 +25,7 @@ seconds=8
 runs=3
 screen=3840x2160
 configs=(1 4 8 full)
+peers=0
 exes=()
 while (($#)); do
   case $1 in
@@ -27,6 +33,7 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --only) read -ra configs <<<"$2"; shift 2 ;;
+    --peers) peers=1; shift ;;
     -*) echo "bench_window.sh: unknown option $1" >&2; exit 2 ;;
     *) exes+=("$(realpath "$1")"); shift ;;
   esac
@@ -53,11 +60,38 @@ median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR
 percent() { echo "scale=2; 100 * $1 / $ticks_per_second / $2" | bc; }
 now() { date +%s.%N; }
 
+PEER=$ROOT/build/bench/bench_peer_window
+if ((peers)) && [[ ! -x $PEER ]]; then
+  cmake -S . -B build -DTANVEK_BENCH=ON >/dev/null || exit 1
+  cmake --build build -j4 --target bench_peer_window >/dev/null || exit 1
+fi
+
+# The peer's CPU for configuration $1 and state $2 over the same time: sets R_CPU.
+measure_peer() {
+  local mode=60hz peer_scale=$1
+  [[ $2 == menu ]] && mode=idle
+  [[ $1 == full ]] && peer_scale=0
+  "$PEER" "$mode" "$peer_scale" 2>"$WORK/peer.err" &
+  local pid=$!
+  CHILD_PIDS="${CHILD_PIDS:-} $pid"
+  timeout 20 xdotool search --sync --onlyvisible --name '^Peer$' >/dev/null 2>&1 ||
+    fail "no peer window appeared"
+  sleep 1
+  local start_ticks start_time
+  start_ticks=$(cpu_ticks "$pid")
+  start_time=$(now)
+  sleep "$seconds"
+  R_CPU=$(percent "($(cpu_ticks "$pid") - $start_ticks)" "$(echo "$(now) - $start_time" | bc)")
+  kill -TERM "$pid"
+  wait "$pid"
+}
+
 # The game's arguments for a configuration.
 config_args() { if [[ $1 == full ]]; then echo --fullscreen; else echo --scale "$1"; fi; }
 
 # One measurement: executable $1, configuration $2, state $3 (play or menu). Sets R_CPU,
-# R_XCPU (the X server's CPU over the same time), R_STEPS and R_LATE (play only).
+# R_XCPU (the X server's CPU over the same time), R_PCPU (the process's whole CPU from /proc),
+# R_STEPS and R_LATE (play only).
 measure() {
   local exe=$1 config=$2 state=$3 name="run$((++RUN))"
   local stats="$WORK/$name.stats"
@@ -95,6 +129,7 @@ measure() {
   local elapsed
   elapsed=$(echo "$end_time - $start_time" | bc)
   R_XCPU=$(percent "($end_x - $start_x)" "$elapsed")
+  R_PCPU=$(percent "($end_ticks - $start_ticks)" "$elapsed")
   if [[ $state == play ]]; then
     local step_ms step_cpu steps
     step_ms=$(stat_value "$stats" step_ms_total)
@@ -112,16 +147,20 @@ measure() {
 }
 
 RUN=0
-declare -A cpu xcpu steps late
+declare -A cpu xcpu pcpu steps late
 for ((run = 1; run <= runs; run++)); do
   for config in "${configs[@]}"; do
     for state in play menu; do
       for exe in "${exes[@]}"; do
         measure "$exe" "$config" "$state"
         key="$exe|$config|$state"
-        cpu[$key]+="$R_CPU " xcpu[$key]+="$R_XCPU "
+        cpu[$key]+="$R_CPU " xcpu[$key]+="$R_XCPU " pcpu[$key]+="$R_PCPU "
         steps[$key]+="$R_STEPS " late[$key]+="$R_LATE "
       done
+      if ((peers)); then
+        measure_peer "$config" "$state"
+        pcpu["peer|$config|$state"]+="$R_CPU "
+      fi
     done
   done
 done
@@ -148,5 +187,16 @@ for config in "${configs[@]}"; do
       fi
       echo "$line  $exe"
     done
+    if ((peers)); then
+      p=$(m "${pcpu[peer|$config|$state]}")
+      for exe in "${exes[@]}"; do
+        g=$(m "${pcpu[$exe|$config|$state]}")
+        line=$(printf '%-11s %-4s whole process %5s %%, peer %5s %%' "$label" "$state" "$g" "$p")
+        if (($(echo "$p > 0" | bc))); then
+          line+=$(printf ', %.2f x the peer' "$(echo "$g / $p" | bc -l)")
+        fi
+        echo "$line  $exe"
+      done
+    fi
   done
 done

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev bc
+  xvfb xdotool x11-utils imagemagick python3 python3-pil console-setup-linux libx11-dev libxtst-dev bc
   dpkg-dev debhelper lintian desktop-file-utils appstream appstream-util man-db groff-base
   bsdextrautils
   retroarch-dev retroarch

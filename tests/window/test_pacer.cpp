@@ -72,7 +72,7 @@ TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
       {"a change 3 ms ago: the step still 4 ms on", 1000, false, true, 3, false, kStepMs - 3},
       {"the step already past: the next millisecond", 1000, false, true, 9, false, 1},
       {"input since the last wait: the next millisecond", 1000, false, true, 0, true, 1},
-      {"still for the quiet time: a slow pass", 1000, false, true, kQuietMs, false, kQuietPassMs},
+      {"still for the quiet time: two passes a second", 1000, false, true, kQuietMs, false, 500},
       {"no wait that wakes for events: every millisecond", 1000, true, true, 0, false, 1},
       {"the step across the wrap of the count", kBeforeWrap, false, true, 0, false, kStepMs},
       {"a change before the wrap, the step after it", kBeforeWrap, false, true, 2, false,

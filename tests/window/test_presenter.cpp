@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,49 @@ TEST(ScaleLandscapeTest, RescalesOnlyTheRunsThatChanged) {
       const bool rewritten = (row == 0 && run == 2) || (row == 1 && run == 1);
       const uint32_t expected = rewritten ? palette[picture[row * kWidth + column]] : kUntouched;
       EXPECT_EQ(target[y * kPitch + x], expected) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// Without a palette the pixels are widened to 0x00RRGGBB as a table made with ExpandRgb565 would
+// have them: the same target and the same rectangles, on random pictures (a few runs changed
+// from the picture before, or nothing to compare with) at every scale and with odd widths.
+TEST(ScaleLandscapeTest, WideningWithoutAPaletteMatchesTheTable) {
+  std::vector<uint32_t> table(65536);
+  for (uint32_t colour = 0; colour < table.size(); ++colour) {
+    const Rgb8 c = ExpandRgb565(static_cast<uint16_t>(colour));
+    table[colour] = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  }
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> pixel(0, 65535);
+  for (int scale = 1; scale <= 9; ++scale) {
+    for (const int width : {320, 3 * kScaleChunk + 7}) {
+      for (const bool compare : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width
+                                        << (compare ? ", with the picture before" : ""));
+        constexpr int kHeight = 24;
+        std::vector<uint16_t> previous(static_cast<size_t>(width) * kHeight);
+        for (uint16_t& p : previous) p = static_cast<uint16_t>(pixel(random));
+        std::vector<uint16_t> picture = previous;
+        for (int i = 0; i < 40; ++i) {
+          picture[static_cast<size_t>(pixel(random)) % picture.size()] =
+              static_cast<uint16_t>(pixel(random));
+        }
+        const int pitch = width * scale + 3;
+        const size_t size = static_cast<size_t>(pitch) * kHeight * scale;
+        std::vector<uint32_t> byTable(size, 0xDEADBEEF);
+        std::vector<uint32_t> widened(size, 0xDEADBEEF);
+        std::vector<Rect> tableRects;
+        std::vector<Rect> widenedRects;
+        const uint16_t* before = compare ? previous.data() : nullptr;
+        ScaleLandscape(picture.data(), before, width, kHeight, scale, table.data(), byTable.data(),
+                       pitch, &tableRects);
+        ScaleLandscape(picture.data(), before, width, kHeight, scale, nullptr, widened.data(),
+                       pitch, &widenedRects);
+        EXPECT_EQ(widened, byTable);
+        EXPECT_EQ(widenedRects, tableRects);
+        EXPECT_FALSE(tableRects.empty());
+      }
     }
   }
 }
@@ -367,7 +411,9 @@ TEST(PresenterDueTest, ShowsFramesWhenTheWindowCanShowThem) {
       {"a hidden window", false, true, true, 100, false, true, 100, false},
       {"nothing new", true, true, false, 0, true, false, 100, false},
       {"a new frame just now", true, true, true, 100, true, true, 100, true},
-      {"a new frame within the refresh", true, true, true, 10, true, true, 10, false},
+      {"a new frame within the refresh: at once", true, true, true, 10, true, true, 10, true},
+      {"a settled frame within the refresh", true, true, true, 1, true, false, 10, false},
+      {"a settled frame after the refresh", true, true, true, 1, true, false, 16, true},
       {"a frame still settling", true, true, true, 100, true, false, 105, false},
       {"a frame settled", true, true, true, 100, true, false, 108, true},
       {"no frame yet, window just shown", true, false, false, 0, false, false, 49, false},

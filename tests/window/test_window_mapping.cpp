@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/landscape.h"
@@ -149,6 +150,33 @@ TEST(WindowMappingTest, RotatesASmallFrameAQuarterTurnCounterclockwise) {
   RotateToLandscape(native, 3, 2, landscape);
   const uint16_t expected[] = {'c', 'f', 'b', 'e', 'a', 'd'};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(landscape[i], expected[i]) << "index " << i;
+}
+
+// Every pixel lands where a quarter turn puts it, for sizes that fill the turning's tiles and
+// sizes that leave part of one, on random pixels.
+TEST(WindowMappingTest, RotatesEveryPixelOfFramesOfAnySize) {
+  uint32_t seed = 1;
+  for (const auto& [width, height] : {std::pair{240, 320}, std::pair{1, 1}, std::pair{17, 5},
+                                      std::pair{33, 47}, std::pair{16, 16}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    std::vector<uint16_t> native(static_cast<size_t>(width) * height);
+    for (uint16_t& p : native) {
+      seed = seed * 1664525u + 1013904223u;
+      p = static_cast<uint16_t>(seed >> 16);
+    }
+    std::vector<uint16_t> landscape(native.size(), 0);
+    RotateToLandscape(native.data(), width, height, landscape.data());
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // Native (x, y) is landscape column y of row width - 1 - x.
+        if (landscape[static_cast<size_t>(width - 1 - x) * height + y] != native[y * width + x]) {
+          ++mismatches;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 // What the window shows at a position and where a press there lands must agree: for every

@@ -54,8 +54,15 @@ bool Arrange(const GXDisplayProperties& p) {
       std::max({dx, dy, dx + dy, width * height * pixelBytes - pixelBytes}) + pixelBytes;
   internal::FrameStoreReleasing();
   layout.properties = p;
-  layout.store.assign(static_cast<size_t>(high - low), 0);
-  layout.baseOffset = static_cast<size_t>(-low);
+  // Pixel (0, 0) goes half a page into a page, on a cache line: the game's back buffer, a large
+  // allocation of its own, begins a few bytes into a page, and a copy between two buffers at
+  // the same place in their pages has its loads wait on its stores (the processor tells them
+  // apart by the address's low 12 bits only).
+  constexpr size_t kPage = 4096;
+  constexpr size_t kPlace = kPage / 2;
+  layout.store.assign(static_cast<size_t>(high - low) + kPage, 0);
+  const auto origin = reinterpret_cast<uintptr_t>(layout.store.data()) + static_cast<size_t>(-low);
+  layout.baseOffset = static_cast<size_t>(-low) + (kPlace - origin % kPage + kPage) % kPage;
   haveLayout = true;
   return true;
 }

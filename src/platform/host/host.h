@@ -48,6 +48,13 @@ bool RaiseRemoteInstance();
 // Accepts and answers pending requests on our endpoints, raising our window through the
 // driver; called from PeekMessageW, never waits.
 void PollInstanceEndpoints();
+// The descriptors that turn readable when a request comes to our endpoints (the listening
+// sockets and the peers being served), for a driver to sleep on beside its window system's;
+// up to capacity of them in fds, and how many there are. None where requests come otherwise.
+int InstanceEndpointDescriptors(int* fds, int capacity);
+// PollInstanceEndpoints at once, however short the time since the last look: for a driver
+// woken by one of those descriptors.
+void PollInstanceEndpointsNow();
 
 // The name a host gives the claim of a class and title: "tanvek-" and the scope (when there is
 // one) and "-", then both texts cut down to [A-Za-z0-9_-] and 40 characters each, joined by

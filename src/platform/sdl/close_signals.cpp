@@ -65,6 +65,8 @@ CloseSignals::~CloseSignals() {
 }
 #endif
 
+bool CloseSignals::Pending() { return pendingSignal != 0; }
+
 int CloseSignals::Take() {
   const int number = pendingSignal;
   if (number != 0) pendingSignal = 0;

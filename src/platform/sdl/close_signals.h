@@ -41,6 +41,8 @@ class CloseSignals {
 
   // The signal that arrived since the last call, or 0.
   static int Take();
+  // Whether one has arrived and not been taken yet.
+  static bool Pending();
 
  private:
 #ifdef _WIN32

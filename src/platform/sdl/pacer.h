@@ -15,11 +15,11 @@ namespace platform::sdl {
 // The game's change rhythm: the picture changes on input, at a step (at most one in 7 ms: more
 // than 6 since the last) and at an explosion frame (more than 30 ms apart). So after a change
 // the loop may sleep until the next step could come, waking for input; and a picture unchanged
-// for longer than any of the game's animations is still until input comes, when passes can be
-// few.
+// for longer than any of the game's animations is still until input comes: then a pass comes
+// twice a second, the sleep waking for input, a close signal or a second start.
 constexpr uint32_t kStepMs = 7;
 constexpr uint32_t kQuietMs = 100;
-constexpr uint32_t kQuietPassMs = 16;
+constexpr uint32_t kQuietPassMs = 500;
 
 // What the pacer reads and sleeps on.
 class PassClock {

@@ -7,6 +7,43 @@
 
 namespace platform::sdl {
 
+namespace {
+
+// An RGB565 pixel as 0x00RRGGBB, each channel's top bits repeated into its low ones, as
+// ExpandRgb565 does: arithmetic the compiler does on many pixels at once.
+inline uint32_t WidenRgb565(uint32_t pixel) {
+  const uint32_t r = (pixel >> 11) & 0x1F;
+  const uint32_t g = (pixel >> 5) & 0x3F;
+  const uint32_t b = pixel & 0x1F;
+  return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+// Each of count values as scale copies side by side, the scale known to the compiler for the
+// common ones.
+template <int kScale>
+inline void Repeat(const uint32_t* values, int count, uint32_t* out) {
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < kScale; ++k) out[i * kScale + k] = values[i];
+  }
+}
+
+void RepeatEach(const uint32_t* values, int count, int scale, uint32_t* out) {
+  switch (scale) {
+    case 2:
+      return Repeat<2>(values, count, out);
+    case 3:
+      return Repeat<3>(values, count, out);
+    case 4:
+      return Repeat<4>(values, count, out);
+    default:
+      for (int i = 0; i < count; ++i) {
+        for (int k = 0; k < scale; ++k) *out++ = values[i];
+      }
+  }
+}
+
+}  // namespace
+
 void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width, int height,
                     int scale, const uint32_t* palette, uint32_t* target, int targetPitch,
                     std::vector<Rect>* changed) {
@@ -38,11 +75,19 @@ void ScaleLandscape(const uint16_t* picture, const uint16_t* previous, int width
       rowLeft = std::min(rowLeft, start);
       rowRight = start + count;
       uint32_t* first = line + static_cast<size_t>(start) * scale;
-      uint32_t* out = first;
-      for (int column = start; column < start + count; ++column) {
-        const uint32_t value = palette[source[column]];
-        for (int k = 0; k < scale; ++k) *out++ = value;
+      uint32_t values[kScaleChunk];
+      const uint16_t* run = source + start;
+      // At scale 1 the run goes straight into the target.
+      uint32_t* widened = scale == 1 ? first : values;
+      if (palette != nullptr) {
+        for (int i = 0; i < count; ++i) widened[i] = palette[run[i]];
+      } else if (count == kScaleChunk) {
+        // A whole run: a count the compiler knows, which it widens many pixels at a time.
+        for (int i = 0; i < kScaleChunk; ++i) widened[i] = WidenRgb565(run[i]);
+      } else {
+        for (int i = 0; i < count; ++i) widened[i] = WidenRgb565(run[i]);
       }
+      if (scale > 1) RepeatEach(values, count, scale, first);
       const size_t bytes = static_cast<size_t>(count) * scale * sizeof(uint32_t);
       for (int k = 1; k < scale; ++k) std::memcpy(first + k * pitch, first, bytes);
     }
@@ -95,10 +140,15 @@ bool Presenter::Due(bool justChanged, bool shown, uint64_t now) const {
   // A window shown before the game's first frame is painted black only if that frame is slow
   // to come: painting it first costs the first frame the time of a whole window's update.
   if (!haveFrame_ && now - shownAt_ < MsToCounts(kFirstFrameWaitMs)) return false;
+  // A frame that has just changed follows a step: it is shown at once, whatever the display's
+  // refresh, so that a step's move is on the screen a pass after it (the next step is a whole
+  // 7 ms away). Shown any later, a press's answer would come after frames that were never
+  // shown, and the helicopter's climb would show only a step or two after it began. Other
+  // frames (a redraw, a picture settling) wait for the refresh, and until the picture has
+  // settled.
+  if (justChanged && unshown_) return true;
   if (everShown_ && now - lastShow_ < showInterval_) return false;
-  // A frame that has just changed follows a step, so the next step is a whole 7 ms away;
-  // other frames wait until the picture has settled.
-  if (unshown_ && !justChanged && now - lastChange_ < MsToCounts(kSettleMs)) return false;
+  if (unshown_ && now - lastChange_ < MsToCounts(kSettleMs)) return false;
   return true;
 }
 

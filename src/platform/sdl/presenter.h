@@ -26,8 +26,9 @@ struct Rect {
 
 // Writes a landscape picture (width x height RGB565 pixels) scaled by a whole number into a
 // 32-bit target whose first pixel is the picture's top-left corner: each picture pixel
-// becomes a scale x scale block of palette[pixel]. The target must hold the whole scaled
-// picture; targetPitch is in pixels. With previous, the picture the target already shows,
+// becomes a scale x scale block of palette[pixel], or without a palette of the pixel as
+// 0x00RRGGBB (each channel's top bits repeated into its low ones). The target must hold the whole
+// scaled picture; targetPitch is in pixels. With previous, the picture the target already shows,
 // only the runs of kScaleChunk pixels that differ from it are written.
 // With changed, it is set to the rectangles, in picture pixels, that were written: each band
 // of consecutive rows with changed runs, as wide as those runs reach (the whole picture without
@@ -56,7 +57,8 @@ class Screen {
   // Paints the rectangle black, or all of the surface for null.
   virtual void FillBlack(const Rect* rect) = 0;
   // For a direct surface: its first pixel, its pitch in pixels and its value for each RGB565
-  // colour, valid until Unlock. False when the surface cannot be written now.
+  // colour (null for a surface of 0x00RRGGBB pixels, which are worked out instead), valid until
+  // Unlock. False when the surface cannot be written now.
   virtual bool Lock(uint32_t*& pixels, int& pitch, const uint32_t*& palette) = 0;
   virtual void Unlock() = 0;
   // Any other surface: the picture converted and scaled to fill target (clipped to the

@@ -41,11 +41,20 @@ void WindowSurface::UpdatePalette(const SDL_PixelFormat* format) {
 }
 
 bool WindowSurface::Lock(uint32_t*& pixels, int& pitch, const uint32_t*& palette) {
-  UpdatePalette(surface_->format);
+  const SDL_PixelFormat* format = surface_->format;
+  // The usual surface, 0x00RRGGBB: the presenter works the colours out, without a table.
+  const bool xrgb = format->palette == nullptr && format->Rshift == 16 && format->Gshift == 8 &&
+                    format->Bshift == 0 && format->Rloss == 0 && format->Gloss == 0 &&
+                    format->Bloss == 0 && format->Amask == 0;
+  if (xrgb) {
+    paletteFormat_ = format->format;
+  } else {
+    UpdatePalette(format);
+  }
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
   pixels = static_cast<uint32_t*>(surface_->pixels);
   pitch = surface_->pitch / 4;
-  palette = palette_.data();
+  palette = xrgb ? nullptr : palette_.data();
   return true;
 }
 

@@ -1,5 +1,7 @@
 // Waiting for X events: after SDL's pump has read everything the server sent, the connection's
-// socket turns readable when more comes; ppoll waits for that with a timeout in nanoseconds.
+// socket turns readable when more comes; ppoll waits for that with a timeout in nanoseconds,
+// and for the single-instance endpoints beside it, so that a second start is answered at once
+// however long the sleep.
 //
 // Asks the X server whether a window manager runs that puts windows in full screen, the way
 // EWMH says to tell: the root window's _NET_SUPPORTING_WM_CHECK names a window whose own
@@ -23,6 +25,9 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "platform/host/host.h"
+#include "platform/sdl/close_signals.h"
 
 namespace platform::sdl {
 
@@ -180,12 +185,23 @@ bool HostEventWait::Wait(int64_t nanoseconds) {
 #ifdef _WIN32
   return false;  // never asked: there is no X connection to wait on (CanWait is false)
 #else
-  pollfd connection{fd_, POLLIN, 0};
+  // A signal noted just before the sleep would not interrupt it.
+  if (CloseSignals::Pending()) return true;
+  constexpr int kMostEndpoints = 15;
+  pollfd waits[1 + kMostEndpoints];
+  waits[0] = pollfd{fd_, POLLIN, 0};
+  int endpoints[kMostEndpoints];
+  const int count = host::InstanceEndpointDescriptors(endpoints, kMostEndpoints);
+  for (int i = 0; i < count; ++i) waits[1 + i] = pollfd{endpoints[i], POLLIN, 0};
   const timespec timeout{static_cast<time_t>(nanoseconds / 1'000'000'000),
                          static_cast<long>(nanoseconds % 1'000'000'000)};
   // A signal (a close signal noted by the driver) wakes it as an event does.
-  const int ready = ppoll(&connection, 1, &timeout, nullptr);
-  return ready > 0 || (ready < 0 && errno == EINTR);
+  const int ready = ppoll(waits, static_cast<nfds_t>(1 + count), &timeout, nullptr);
+  if (ready < 0) return errno == EINTR;
+  bool request = false;
+  for (int i = 1; i <= count; ++i) request = request || waits[i].revents != 0;
+  if (request) host::PollInstanceEndpointsNow();
+  return ready > 0;
 #endif
 }
 

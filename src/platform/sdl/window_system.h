@@ -13,14 +13,16 @@ namespace platform::sdl {
 // SDL's request changes nothing but SDL's own idea of the window's size.
 bool WindowSystemDoesFullscreen(SDL_Window* window);
 
-// The window system's connection, to sleep on until its next event. Only X's is used: on other
-// window systems (Wayland, SDL's dummy driver) CanWait is false and the driver sleeps plainly.
+// The window system's connection, to sleep on until its next event, together with the
+// single-instance endpoints (a second start wakes it too). Only X's is used: on other window
+// systems (Wayland, SDL's dummy driver) CanWait is false and the driver sleeps plainly.
 class HostEventWait {
  public:
   explicit HostEventWait(SDL_Window* window);
   bool CanWait() const { return fd_ >= 0; }
-  // Sleeps, in one system call, until the window system has something for us, a signal comes
-  // or nanoseconds have gone by. True when it woke early (an event or a signal).
+  // Sleeps, in one system call, until the window system has something for us, a request comes
+  // to the single-instance endpoints (served before it returns), a close signal comes or
+  // nanoseconds have gone by. True when it woke early.
   bool Wait(int64_t nanoseconds);
 
  private:

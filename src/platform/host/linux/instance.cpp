@@ -81,6 +81,9 @@ std::vector<Connection> connections;
 std::string foundSocket;  // endpoint of the instance FindWindowW found last
 bool warned = false;
 Clock::time_point nextPoll;
+// Until when a driver's sleep watches the sockets (InstanceEndpointDescriptors).
+Clock::time_point watchedUntil;
+constexpr auto kWatchLapse = std::chrono::seconds(1);
 
 void Say(const std::string& line) {
   if (warned) return;
@@ -394,13 +397,9 @@ bool RaiseRemoteInstance() {
   return raised;
 }
 
-void PollInstanceEndpoints() {
-  if (owned.empty()) return;
-  // The main loop looks at an empty queue on every pass; a look at the sockets costs a system
-  // call, so take one at most every few milliseconds.
-  const Clock::time_point now = Clock::now();
-  if (now < nextPoll) return;
-  nextPoll = now + kPollInterval;
+namespace {
+
+void AcceptAndServe() {
   for (const Owned& o : owned) {
     if (o.listenFd < 0) continue;
     for (size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
@@ -414,6 +413,39 @@ void PollInstanceEndpoints() {
     }
   }
   ServeConnections();
+}
+
+}  // namespace
+
+void PollInstanceEndpoints() {
+  if (owned.empty()) return;
+  // The main loop looks at an empty queue on every pass; a look at the sockets costs a system
+  // call, so take one at most every few milliseconds.
+  const Clock::time_point now = Clock::now();
+  if (now < nextPoll) return;
+  // A driver that sleeps on the sockets is woken by a new peer and looks then; the peers being
+  // served are still looked at here, for the ones that keep us waiting too long.
+  if (connections.empty() && now < watchedUntil) return;
+  nextPoll = now + kPollInterval;
+  AcceptAndServe();
+}
+
+int InstanceEndpointDescriptors(int* fds, int capacity) {
+  // Whoever asks sleeps on them from now on; asked no more, the passes look again.
+  if (!owned.empty()) watchedUntil = Clock::now() + kWatchLapse;
+  int count = 0;
+  const auto add = [&](int fd) {
+    if (fd >= 0 && count < capacity) fds[count++] = fd;
+  };
+  for (const Owned& o : owned) add(o.listenFd);
+  for (const Connection& connection : connections) add(connection.fd);
+  return count;
+}
+
+void PollInstanceEndpointsNow() {
+  if (owned.empty()) return;
+  nextPoll = Clock::now() + kPollInterval;
+  AcceptAndServe();
 }
 
 void AdoptConnection(int fd) {
@@ -444,6 +476,7 @@ void ResetInstances() {
   foundSocket.clear();
   warned = false;
   nextPoll = Clock::time_point{};
+  watchedUntil = Clock::time_point{};
 }
 
 }  // namespace host

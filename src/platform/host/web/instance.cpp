@@ -20,6 +20,14 @@ bool RaiseRemoteInstance() { return false; }
 
 void PollInstanceEndpoints() {}
 
+int InstanceEndpointDescriptors(int* fds, int capacity) {
+  (void)fds;
+  (void)capacity;
+  return 0;
+}
+
+void PollInstanceEndpointsNow() {}
+
 void ResetInstances() {}
 
 }  // namespace platform::host

@@ -130,6 +130,15 @@ void PollInstanceEndpoints() {
   }
 }
 
+// The pipes are looked at on every pass; there is no descriptor to sleep on.
+int InstanceEndpointDescriptors(int* fds, int capacity) {
+  (void)fds;
+  (void)capacity;
+  return 0;
+}
+
+void PollInstanceEndpointsNow() { PollInstanceEndpoints(); }
+
 void ResetInstances() {
   owned.clear();
   foundName.clear();
