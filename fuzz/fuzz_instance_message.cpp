@@ -4,6 +4,7 @@
 //
 // Input: the first byte tells into how many pieces (1 to 8) the rest is cut; each piece is
 // sent, then the server looks at what has arrived.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr size_t kMostBytes = 4096;  // far below a socket's buffer: a send never waits
+// How long the end of a closed connection may take to arrive: far longer than it ever takes,
+// so that only a connection the server never closes runs into it.
+constexpr int kCloseWaitMs = 10000;
 
 struct CountingDriver : platform::Driver {
   int raises = 0;
@@ -62,13 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shutdown(client, SHUT_WR);
   platform::host::ServeConnections();
 
+  // Read to the end of file, which comes once the server has closed its end. On a busy machine
+  // it was seen to come a moment after the server's close had returned (the kernel lets a socket
+  // go only once nothing holds it any more), so an empty buffer is waited on; a server that
+  // really holds the connection open leaves it empty until the wait gives up.
   std::string reply;
   char buffer[64];
-  ssize_t n = 0;
-  while ((n = recv(client, buffer, sizeof buffer, 0)) > 0)
-    reply.append(buffer, static_cast<size_t>(n));
-  // End of file: the server closed. EAGAIN would mean it still holds the connection open.
-  const bool closed = n == 0 || (n < 0 && errno == ECONNRESET);
+  bool closed = false;
+  for (;;) {
+    const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      reply.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0 || errno == ECONNRESET) closed = true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      pollfd wait{client, POLLIN, 0};
+      const int ready = poll(&wait, 1, kCloseWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
+    }
+    break;
+  }
   close(client);
   platform::SetDriver(nullptr);
 

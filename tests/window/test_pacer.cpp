@@ -62,6 +62,7 @@ struct DueCase {
   int changedMsAgo;         // ...this long before the question, in the pass this long ago
   bool input;               // input was posted since the last wait
   uint32_t expectedOffset;  // the due tick, after the tick of the first pass
+  bool polled = false;      // a pad is open, which only polling reads
 };
 
 TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
@@ -73,6 +74,9 @@ TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
       {"the step already past: the next millisecond", 1000, false, true, 9, false, 1},
       {"input since the last wait: the next millisecond", 1000, false, true, 0, true, 1},
       {"still for the quiet time: two passes a second", 1000, false, true, kQuietMs, false, 500},
+      {"still, with a pad open: a pass a frame", 1000, false, true, kQuietMs, false, 16, true},
+      {"with a pad open, a step still comes at its tick", 1000, false, true, 3, false, kStepMs - 3,
+       true},
       {"no wait that wakes for events: every millisecond", 1000, true, true, 0, false, 1},
       {"the step across the wrap of the count", kBeforeWrap, false, true, 0, false, kStepMs},
       {"a change before the wrap, the step after it", kBeforeWrap, false, true, 2, false,
@@ -83,6 +87,7 @@ TEST(PacerTest, NextPassComesWhenTheGameCanChangeThePicture) {
     SCOPED_TRACE(c.what);
     FakeClock clock(c.firstTick);
     Pacer pacer(kCountsPerMs, c.everyMillisecond);
+    pacer.SetPolledInput(c.polled);
     pacer.Start(clock);
     const uint32_t first = clock.CurrentTick();
     const uint64_t now = clock.Counter();

@@ -30,7 +30,9 @@ uint32_t Pacer::NextPassTick(uint32_t tick, uint64_t now) const {
   const uint32_t next = lastPassTick_ + 1;
   if (everyMillisecond_ || brief_ || inputSinceWait_ || !everChanged_) return next;
   const uint64_t quiet = now - lastChange_;
-  if (quiet >= MsToCounts(kQuietMs)) return tick + kQuietPassMs;
+  if (quiet >= MsToCounts(kQuietMs)) {
+    return tick + (polledInput_ ? kPolledQuietPassMs : kQuietPassMs);
+  }
   // Since the picture changed at changeTick_, the next change comes from input, which wakes
   // the loop, or from the game's clock: a step, 7 ms after the last, at the earliest.
   const uint32_t step = changeTick_ + kStepMs;

@@ -20,6 +20,10 @@ namespace platform::sdl {
 constexpr uint32_t kStepMs = 7;
 constexpr uint32_t kQuietMs = 100;
 constexpr uint32_t kQuietPassMs = 500;
+// While input is open that no sleep wakes for (game pads: SDL reads them only when it pumps its
+// events), a still picture is polled at the display's pace instead, so that a press on a pad
+// is taken as soon as a frame could show it.
+constexpr uint32_t kPolledQuietPassMs = 16;
 
 // What the pacer reads and sleeps on.
 class PassClock {
@@ -42,6 +46,8 @@ class Pacer {
   // While brief, every pass is due at the next millisecond too: for a caller that keeps time
   // itself and polls in a loop until its own moment comes (a paced replay).
   void SetBrief(bool brief) { brief_ = brief; }
+  // Whether input that only polling finds is open (kPolledQuietPassMs).
+  void SetPolledInput(bool polled) { polledInput_ = polled; }
 
   // Finds where the millisecond boundaries of the tick count fall on the finer counter (the two
   // read the same clock), so that a wait can sleep up to the next one. A change of the count is
@@ -68,6 +74,7 @@ class Pacer {
   double countsPerMs_;
   bool everyMillisecond_;
   bool brief_ = false;
+  bool polledInput_ = false;
   // The counter at a change of the tick count, which marks the grid of its millisecond
   // boundaries.
   uint64_t gridAnchor_ = 0;

@@ -416,6 +416,7 @@ bool SdlDriver::PumpHostEvents() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (HandleEvent(event)) posted = true;
   }
+  pacer_.SetPolledInput(pads_->Count() > 0 || virtualPads_ != nullptr);
   return posted;
 }
 
