@@ -528,18 +528,26 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     const other = await context.newPage();
     await other.bringToFront();
     await waitState(page, 'paused');
-    const tickPaused = await page.evaluate(() => window.tanvekPage.status.tick);
+    const paused = await page.evaluate(() => ({
+      tick: window.tanvekPage.status.tick,
+      now: performance.now(),
+    }));
     await page.evaluate(() => window.tanvekProbe.unwatch());
     await page.evaluate(() => window.tanvekProbe.watch());
     await nextFrames(page, 20);
     let still = await page.evaluate(() => window.tanvekProbe.unwatch());
     assert.equal(still.steps, 0, 'no step while another page has the focus');
-    assert.ok(await page.evaluate((t0) => window.tanvekPage.status.tick > t0, tickPaused),
-              'the clock went on');
+    const pausedMs = await page.evaluate((t0) => performance.now() - t0, paused.now);
     await page.bringToFront();
     await other.close();
     // Only a page that was hidden waits for a tap: this one goes on at once.
     await waitState(page, 'running');
+    // The game's clock went on while paused (the page may have slept meanwhile: the count
+    // follows the page's clock when it wakes).
+    const tickBack = await page.evaluate(() => window.tanvekPage.status.tick);
+    assert.ok(tickBack - paused.tick >= pausedMs - 50,
+              `the clock went on: ${tickBack - paused.tick} ms of ticks over a pause of ${
+                  pausedMs.toFixed(0)} ms`);
     // The game goes on: the flight scrolls on or, when it had crashed before the pause (the
     // helicopter left alone reaches the floor in half a second), the crash plays out to the
     // menu, from which a new flight scrolls.

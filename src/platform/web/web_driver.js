@@ -27,8 +27,56 @@ mergeInto(LibraryManager.library, {
     repeat: 2,
     minimised: 4,
 
+    // While the game sleeps (its picture still), the call that wakes it; input wakes it at the
+    // next animation frame.
+    sleeper: null,
+
     push: function(kind, x, y, key, flags) {
       TanvekWeb.queue.push([kind, x | 0, y | 0, key | 0, flags | 0]);
+      TanvekWeb.wake();
+    },
+
+    wake: function() {
+      var sleeper = TanvekWeb.sleeper;
+      if (!sleeper) return;
+      TanvekWeb.sleeper = null;
+      requestAnimationFrame(sleeper);
+    },
+
+    // A game asleep while held looks at the game pads at every animation frame, until it wakes.
+    watchPads: function() {
+      var sleeper = TanvekWeb.sleeper;
+      if (!sleeper || !TanvekWeb.held) return;
+      var look = function() {
+        if (TanvekWeb.sleeper !== sleeper || !TanvekWeb.held) return;
+        TanvekWeb.lookAtPads();
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    },
+
+    // Until the game's next pass: the next animation frame, or, still, input. A page held back
+    // from hidden looks at the game pads at every animation frame meanwhile, since a button
+    // pressed says nothing by itself.
+    sleep: function(still, wakeUp) {
+      var go = function() {
+        try {
+          wakeUp();
+        } catch (e) {
+          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
+          // game's stack runs from this callback); anything else is a real error.
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      };
+      if (!still || TanvekWeb.queue.length > 0) {
+        requestAnimationFrame(function() {
+          TanvekWeb.lookAtPads();
+          go();
+        });
+        return;
+      }
+      TanvekWeb.sleeper = go;
+      TanvekWeb.watchPads();
     },
 
     listen: function(target, type, handler, options) {
@@ -75,6 +123,7 @@ mergeInto(LibraryManager.library, {
       TanvekWeb.held = held;
       if (Module['onTanvekHeld']) Module['onTanvekHeld'](held);
       TanvekWeb.updateActivation();
+      if (held) TanvekWeb.watchPads();
     },
 
     // A game pad's button pressed goes on as well (the game takes no game pad, so nothing of it
@@ -253,18 +302,9 @@ mergeInto(LibraryManager.library, {
   },
 
   tanvek_web_wait_frame__deps: ['$Asyncify', '$TanvekWeb'],
-  tanvek_web_wait_frame: function() {
+  tanvek_web_wait_frame: function(still) {
     return Asyncify.handleSleep(function(wakeUp) {
-      requestAnimationFrame(function() {
-        TanvekWeb.lookAtPads();
-        try {
-          wakeUp();
-        } catch (e) {
-          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
-          // game's stack runs from this callback); anything else is a real error.
-          if (!(e instanceof ExitStatus)) throw e;
-        }
-      });
+      TanvekWeb.sleep(still != 0, wakeUp);
     });
   },
 
