@@ -27,12 +27,11 @@
   var BUTTON = 44;
   var MARGIN = 6;
 
-  // ?record: the game is recorded (--record), and the recording offered for saving at the end,
-  // to be replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept
-  // too (--frame-hashes). Both are kept in tanvekPage for tests.
+  // Every game is recorded (--record), and the recording offered for saving at the end, to be
+  // replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept too
+  // (--frame-hashes). Both are kept in tanvekPage for tests.
   var query = new URLSearchParams(window.location.search);
-  var outputs = [];
-  if (query.has('record')) outputs.push({option: '--record', file: 'run.rec', key: 'recording'});
+  var outputs = [{option: '--record', file: 'run.tanvek', key: 'recording'}];
   if (query.has('hashes')) {
     outputs.push({option: '--frame-hashes', file: 'frames.txt', key: 'frameHashes'});
   }
@@ -47,9 +46,11 @@
   };
   window.tanvekPage = figures;
 
+  // The page's state, told at every animation frame while the game runs: the document is only
+  // touched when it changes, since any change of it has the browser look at its style again.
   function setState(state, text) {
-    body.setAttribute('data-state', state);
-    if (text !== undefined) message.textContent = text;
+    if (body.getAttribute('data-state') != state) body.setAttribute('data-state', state);
+    if (text !== undefined && message.textContent != text) message.textContent = text;
   }
 
   function fail(text) {
@@ -206,6 +207,17 @@
     return flush;
   }
 
+  // The name a recording is saved under: the game's, the local time of the end, and the type the
+  // desktop's game opens.
+  function recordingName(date) {
+    var two = function(n) {
+      return (n < 10 ? '0' : '') + n;
+    };
+    return 'tanvek-' + date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' +
+           two(date.getDate()) + '-' + two(date.getHours()) + two(date.getMinutes()) +
+           two(date.getSeconds()) + '.tanvek';
+  }
+
   // The files the game wrote for the page's outputs, into tanvekPage, and the recording as a
   // link to save it.
   function collect(module) {
@@ -219,7 +231,9 @@
     if (figures.recording) {
       var link = document.getElementById('save');
       if (link.href) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob([figures.recording], {type: 'text/plain'}));
+      link.href = URL.createObjectURL(
+          new Blob([figures.recording], {type: 'application/octet-stream'}));
+      link.download = recordingName(new Date());
       link.hidden = false;
     }
   }

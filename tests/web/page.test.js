@@ -659,6 +659,14 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     const picture = await pictureOnScreen(page, box);
     const centre = picture.shot.pixel(picture.left + 10 * 3, picture.top + 120 * 3);
     assert.ok(centre[0] + centre[1] + centre[2] > 0, 'the last picture stays, not a black canvas');
+    // Every game was recorded: the end offers the recording, a file of the game's own type.
+    assert.ok(await page.isVisible('#save'), '"Save recording" is offered');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.match(download.suggestedFilename(), /^tanvek-\d{4}-\d\d-\d\d-\d{6}\.tanvek$/);
+    const saved = fs.readFileSync(await download.path(), 'utf8');
+    assert.ok(saved.startsWith('tanvek-recording 1\n'), 'a recording: ' + saved.slice(0, 40));
+    assert.equal(saved, await page.evaluate(() => window.tanvekPage.recording));
+    assert.match(saved, /\nend\b/, 'the recording is whole');
     await page.click('#again');
     await waitState(page, 'running');
     await nextFrames(page, 3);
@@ -681,7 +689,7 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
   await t.test('a game recorded in the page replays under node to the same frames', async () => {
     const recorded = await browser.newContext({viewport: {width: 1100, height: 800}});
     const other = await recorded.newPage();
-    await other.goto(url + '?record&hashes');
+    await other.goto(url + '?hashes');
     await waitState(other, 'running');
     await other.evaluate(installProbe, colours);
     const box = await canvasBox(other);
