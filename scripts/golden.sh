@@ -6,8 +6,10 @@
 #   scripts/golden.sh [BUILD-FOLDER]           (default: build, configured by scripts/test.sh)
 #   scripts/golden.sh --check BUILD-FOLDER     records each scripted run again, into a scratch
 #                                              folder, and fails unless every recording is its
-#                                              committed run.rec byte for byte (the test
-#                                              golden.rerecord; nothing is built or written)
+#                                              committed run.rec byte for byte, the line
+#                                              naming the program that wrote it apart (the
+#                                              test golden.rerecord; nothing is built or
+#                                              written)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=0
@@ -50,13 +52,16 @@ for script in "$golden"/scripts/*.txt; do
     record "$name" "$build/tanvek" --headless --script "$PWD/$script" --record
   fi
 done
+# The second line of a new recording names the program and version that wrote it, which the
+# committed runs leave out (it changes with every version and no replay reads it).
+drop_writer() { sed '2{/^# written by /d}' "$1"; }
 if ((check)); then
   differ=0
   for script in "$golden"/scripts/*.txt; do
     name=$(basename "$script" .txt)
-    if ! cmp -s "$out/$name/run.rec" "$golden/$name/run.rec"; then
+    if ! cmp -s <(drop_writer "$out/$name/run.rec") "$golden/$name/run.rec"; then
       echo "golden.sh: $golden/$name/run.rec is not what recording $script again writes:" >&2
-      diff "$golden/$name/run.rec" "$out/$name/run.rec" | head -n 10 >&2 || true
+      diff "$golden/$name/run.rec" <(drop_writer "$out/$name/run.rec") | head -n 10 >&2 || true
       differ=1
     fi
   done
@@ -65,6 +70,10 @@ if ((check)); then
 fi
 # Past distance 5,000: the pilot flies, lets go, crashes and quits.
 record long-flight "$build/tests/golden/golden_autopilot" 5000
+for folder in "$golden"/*/; do
+  [ -f "$folder/run.rec" ] || continue
+  drop_writer "$folder/run.rec" >"$folder/run.rec.new" && mv "$folder/run.rec.new" "$folder/run.rec"
+done
 
 for folder in "$golden"/*/; do
   [ -f "$folder/run.rec" ] || continue

@@ -5,6 +5,7 @@
 
 #include "gfx/draw.h"
 #include "gfx/vectors.h"
+#include "platform/drawn_text.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ bool AsLine(Surface& target, const Surface& font, const char* text, int32_t x, i
 
 void DrawText(Surface& target, const Surface& font, const char* text, int32_t x, int32_t y,
               bool vertical) {
+  platform::NoteDrawnText(text);
 #if defined(TANVEK_VECTORS)
   if (vertical) {
     Line line;

@@ -16,9 +16,13 @@ struct HostOptions {
   std::string frameHashes;   // write the hash of every presented frame
   int scale = 0;             // window scale; 0 picks the largest that fits (at most 4)
   uint64_t maxDuration = 0;  // seconds of virtual time a recording or script may last; 0: any
+  bool verify = false;       // replay each of files headless and report what it reached
+  bool json = false;         // with verify: the reports as JSON, one object a line
   bool fullscreen = false;
   bool help = false;
   bool version = false;
+  // The file names given without an option, in order.
+  std::vector<std::string> files;
   std::string commandLine;  // the arguments after "--", joined by spaces, for WinMain
 };
 
@@ -46,5 +50,7 @@ std::string BeyondMaxDuration(const HostOptions& options, const std::string& nam
 
 // What --version prints: the name, the version and the target, one line.
 std::string VersionText();
+// The same as a recording names the program that wrote it: "tanvek 1.2.0 linux-x86_64".
+std::string WriterName();
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 // The process entry: reads the host options, picks a driver and calls the game's WinMain.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,8 @@
 #include "platform/recording.h"
 #include "platform/replayer.h"
 #include "platform/sdl/sdl_driver.h"
+#include "platform/testing.h"
+#include "platform/verify.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"
 #endif
@@ -41,6 +46,37 @@ int RunGame(const platform::HostOptions& options) {
   return WinMain(platform::ProcessInstance(), nullptr, commandLine.data(), SW_SHOW);
 }
 
+#if !defined(__EMSCRIPTEN__)
+// A replay watched in a window keeps showing its last frame when it ends, until the player
+// closes the window: it never closes by itself in the player's face.
+class CloseWatch final : public platform::InputSink {
+ public:
+  void Take(const platform::HostInput& input) override {
+    if (input.kind == platform::HostInput::Kind::Close) closed = true;
+  }
+  bool closed = false;
+};
+
+void HoldLastFrame(platform::Driver& host) {
+  CloseWatch watch;
+  host.Connect(watch);
+  Report("the replay has ended; close the window to quit");
+  while (!watch.closed) host.Poll();
+}
+#endif
+
+// --record FOLDER: a new, date-stamped file in it for this run, never one that is there.
+std::string RecordingName(const std::string& record) {
+  std::error_code ignored;
+  if (record == "-" || !std::filesystem::is_directory(record, ignored)) return record;
+  const std::time_t now = std::time(nullptr);
+  const std::tm when = *std::localtime(&now);
+  return platform::DatedRecordingName(record, when, [](const std::string& name) {
+    std::error_code unknown;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, unknown));
+  });
+}
+
 // Runs the game over the host's driver, recording or replaying it as the options ask.
 int RunOver(platform::Driver& host, const platform::HostOptions& options,
             std::optional<platform::Recording>& recording) {
@@ -51,7 +87,7 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     return kExitBadInput;
   }
   platform::RecordingDriver recorder(host);
-  if (!options.record.empty() && !recorder.Open(options.record, error)) {
+  if (!options.record.empty() && !recorder.Open(RecordingName(options.record), error)) {
     Report(error);
     return kExitBadInput;
   }
@@ -74,6 +110,14 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
   int result = RunGame(options);
   platform::SetDriver(nullptr);
   platform::SetFrameObserver(nullptr);
+  const bool diverged = replayer && !replayer->Divergence().empty();
+  // Where a replay left its recording is said at once, before the window is held open.
+  if (diverged) Report(platform::InputName(options.replay) + ": " + replayer->Divergence());
+#if !defined(__EMSCRIPTEN__)
+  if (replayer && !options.headless && replayer->Ending() != "closed from outside") {
+    HoldLastFrame(host);
+  }
+#endif
   if (!hashes.Close(error)) {
     Report(error);
     result = kExitNotWritten;
@@ -86,10 +130,7 @@ int RunOver(platform::Driver& host, const platform::HostOptions& options,
     Report(error);
     result = kExitNotWritten;
   }
-  if (replayer && !replayer->Divergence().empty()) {
-    Report(platform::InputName(options.replay) + ": " + replayer->Divergence());
-    result = kExitReplayDiverged;
-  }
+  if (diverged) result = kExitReplayDiverged;
   return result;
 }
 
@@ -133,6 +174,71 @@ int RunWindowed(const platform::HostOptions& options,
   return RunOver(*driver, options, recording);
 }
 
+// Replays one recording headless, as fast as it goes, and says what it reached: the distances are
+// those the game's own label showed.
+platform::VerifyReport VerifyOne(const platform::HostOptions& options, const std::string& file) {
+  platform::VerifyReport report;
+  report.file = platform::InputName(file);
+  platform::Recording recording;
+  std::string error;
+  if (!platform::LoadRecording(file, recording, error)) {
+    report.result = platform::VerifyReport::Result::Damaged;
+    report.fault = error;
+    return report;
+  }
+  error = platform::BeyondMaxDuration(options, report.file, "a recording of",
+                                      recording.Length().milliseconds);
+  if (!error.empty()) {
+    report.result = platform::VerifyReport::Result::Damaged;
+    report.fault = error;
+    return report;
+  }
+  report.format = recording.format;
+  report.writer = recording.writer;
+  report.milliseconds = recording.Length().milliseconds;
+  report.passes = recording.Length().passes;
+  platform::HeadlessDriver host;
+  host.SetTimeLimit(kHeadlessTimeLimit);
+  platform::ReplayDriver replayer(std::move(recording), host, false);
+  platform::GameTally tally;
+  platform::SetTextObserver(&tally);
+  platform::SetDriver(&replayer);
+  RunGame(options);
+  platform::SetDriver(nullptr);
+  platform::SetTextObserver(nullptr);
+  report.distances = tally.Distances();
+  report.lastInFlight = tally.InFlight();
+  report.ending = replayer.Ending();
+  if (!replayer.Divergence().empty()) {
+    report.result = platform::VerifyReport::Result::Diverged;
+    report.fault = report.file + ": " + replayer.Divergence();
+  }
+  return report;
+}
+
+// --verify: a report for each file in turn; the exit code is the worst of theirs.
+int RunVerify(const platform::HostOptions& options) {
+  int result = 0;
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    // Each replay starts from the platform's state at start-up, as a process of its own would.
+    if (i != 0) platform::ResetCore();
+    const platform::VerifyReport report = VerifyOne(options, options.files[i]);
+    if (report.result != platform::VerifyReport::Result::Replayed) Report(report.fault);
+    // Reports in text are set apart by an empty line.
+    if (!options.json && i != 0) std::fputc('\n', stdout);
+    const std::string text =
+        options.json ? platform::VerifyJson(report) : platform::VerifyText(report);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (report.result == platform::VerifyReport::Result::Damaged) {
+      result = std::max(result, kExitBadInput);
+    } else if (report.result == platform::VerifyReport::Result::Diverged) {
+      result = std::max(result, kExitReplayDiverged);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +256,7 @@ int main(int argc, char** argv) {
     std::fputs(platform::VersionText().c_str(), stdout);
     return 0;
   }
+  if (options.verify) return RunVerify(options);
   // A recording is read whole and checked before anything is shown.
   std::optional<platform::Recording> recording;
   if (!options.replay.empty()) {

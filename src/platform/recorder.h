@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,14 @@
 #include "platform/recording.h"
 
 namespace platform {
+
+// The file extension of recordings.
+constexpr char kRecordingExtension[] = ".tanvek";
+
+// The name of a new recording in folder, made at when: folder/tanvek-YYYY-MM-DD-HHMMSS.tanvek,
+// or with -2, -3, ... before the extension while taken says a name is in use.
+std::string DatedRecordingName(const std::string& folder, const std::tm& when,
+                               const std::function<bool(const std::string&)>& taken);
 
 // Writes the run to a file as it goes: stands in front of the driver that does the work, notes
 // every tick it hands out and every poll, and every input that driver feeds, before handing it

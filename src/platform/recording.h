@@ -7,6 +7,8 @@
 // The file is text, one item a line, '#' starting a comment line:
 //
 //   tanvek-recording 1      the version line, always first
+//   # written by PROGRAM    the second line, when the writer says who it is: a comment, which
+//                           --verify reports ("tanvek 1.2.0 linux-x86_64")
 //   foreground 0|1          whether the window starts in the foreground; then the items:
 //   poll                    the loop found the queue empty and polled the host; the input lines
 //                           after it came in with that poll
@@ -62,6 +64,8 @@ struct RecordingLength {
 };
 
 struct Recording {
+  int format = 1;      // the format version it was written in
+  std::string writer;  // the program and target that wrote it, when the file says
   bool foreground = true;
   std::vector<RecordedItem> items;
   std::vector<HostInput> inputs;
@@ -127,7 +131,8 @@ class RecordingCursor {
 
 // Writing a recording: its lines, as LoadRecording reads them back.
 
-// The first two lines: the version, and whether the window starts in the foreground.
+// The opening lines: the version, the program that writes it (a comment to any reader: a
+// replay ignores it), and whether the window starts in the foreground.
 std::vector<std::string> OpeningLines(bool foreground);
 // "tick +D".
 std::string TickLine(uint32_t step);

@@ -24,6 +24,10 @@ class ReplayDriver : public DriverInFront {
 
   // Set when the run did not follow the recording: one line saying where.
   const std::string& Divergence() const { return divergence_; }
+  // How the replay ended, once the game has returned: "quit" (the game ended itself), "close"
+  // or "close signal NAME" (the recording's), "end of recording" (it ran out first), "closed
+  // from outside" (the player closed the window) or "diverged".
+  std::string Ending() const;
 
   uint32_t Ticks() override;
   void Poll() override;
@@ -62,6 +66,8 @@ class ReplayDriver : public DriverInFront {
   uint32_t current_ = 0;
   bool ended_ = false;
   bool recordedClose_ = false;
+  std::string recordedSignal_;
+  bool ranOut_ = false;
   std::string divergence_;
   bool pacingStarted_ = false;
   uint32_t firstRecorded_ = 0;

@@ -237,6 +237,8 @@ TEST_F(EndToEnd, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
   };
   for (const char* option : kOutputs) {
     for (const Case& c : cases) {
+      // A recording into a folder is a new date-stamped file in it.
+      if (std::string(option) == "--record" && std::string(c.target) == "taken") continue;
       SCOPED_TRACE(std::string(option) + ", " + c.what);
       const fs::path dir = root() / "cannot";
       fs::remove_all(dir);

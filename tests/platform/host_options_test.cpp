@@ -54,6 +54,20 @@ TEST(HostOptions, GoodCommandLines) {
   EXPECT_EQ(o.maxDuration, 90u);
   ASSERT_TRUE(Parse({"--max-duration=31622400"}, o, error)) << error;
   EXPECT_EQ(o.maxDuration, 31622400u);
+
+  // A recording named alone is replayed, in the window or headless.
+  ASSERT_TRUE(Parse({"--scale", "2", "best run.tanvek"}, o, error)) << error;
+  EXPECT_EQ(o.replay, "best run.tanvek");
+  EXPECT_TRUE(o.files.empty());
+  ASSERT_TRUE(Parse({"--headless", "r.tanvek", "--screenshot", "s.png"}, o, error)) << error;
+  EXPECT_EQ(o.replay, "r.tanvek");
+  EXPECT_TRUE(o.headless);
+  // --verify takes them all, standard input among them.
+  ASSERT_TRUE(Parse({"--verify", "--json", "a.tanvek", "-", "b.rec"}, o, error)) << error;
+  EXPECT_TRUE(o.verify);
+  EXPECT_TRUE(o.json);
+  EXPECT_TRUE(o.replay.empty());
+  EXPECT_EQ(o.files, (std::vector<std::string>{"a.tanvek", "-", "b.rec"}));
 }
 
 // docs/options.md lists every option as the table gives it, and --help says the same.
@@ -103,7 +117,18 @@ TEST(HostOptions, BadCommandLinesNameTheOption) {
       {{"--headless", "--script"}, "option --script needs a value"},
       {{"--headless", "--script="}, "option --script needs a non-empty value"},
       {{"--script", "in.txt"}, "option --script needs --headless"},
-      {{"stray"}, "unexpected argument 'stray' (the game's own arguments follow --)"},
+      // One file name alone is a recording to replay; a second one is not.
+      {{"run.tanvek", "stray"},
+       "unexpected argument 'run.tanvek' (the game's own arguments follow --)"},
+      {{"--record", "r.tanvek", "stray"},
+       "unexpected argument 'stray' (the game's own arguments follow --)"},
+      {{"--replay", "r.tanvek", "stray"},
+       "unexpected argument 'stray' (the game's own arguments follow --)"},
+      {{"--verify"}, "option --verify needs the recordings to check"},
+      {{"--json", "r.tanvek"}, "option --json needs --verify"},
+      {{"--verify", "--record", "r.tanvek", "a.tanvek"},
+       "option --verify goes with --json and --max-duration alone: it replays headless and writes "
+       "only its reports"},
       {{"--replay", "a.rec", "--record", "b.rec"},
        "options --replay and --record cannot go together"},
       {{"--headless", "--script", "s.txt", "--replay", "a.rec"},
@@ -147,9 +172,11 @@ TEST(HostOptions, RefusedValuesAreEchoedEscaped) {
        "'6\\xff0'"},
       {{"--bo\x1b]0;gus"}, "unknown option '--bo\\x1b]0;gus'"},
       {{"--bogus\xc3=1"}, "unknown option '--bogus\\xc3'"},
-      {{"st\xc3(ray"}, "unexpected argument 'st\\xc3(ray' (the game's own arguments follow --)"},
-      {{"a\\b"}, "unexpected argument 'a\\\\b' (the game's own arguments follow --)"},
-      {{std::string(200, 'q')},
+      {{"--record", "r", "st\xc3(ray"},
+       "unexpected argument 'st\\xc3(ray' (the game's own arguments follow --)"},
+      {{"--record", "r", "a\\b"},
+       "unexpected argument 'a\\\\b' (the game's own arguments follow --)"},
+      {{"--record", "r", std::string(200, 'q')},
        "unexpected argument '" + std::string(80, 'q') +
            "...' (the game's own arguments follow --)"},
   };

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless_driver.h"
+#include "platform/host_options.h"
 #include "platform/recorder.h"
 #include "platform/replayer.h"
 #include "platform_fixture.h"
@@ -354,6 +356,50 @@ TEST_F(RecordingTest, WrittenLinesReadBackAsWritten) {
   }
 }
 
+TEST_F(RecordingTest, TheSecondLineMayNameTheWriter) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string writer;
+  };
+  const Case cases[] = {
+      {"an older recording names none", "tanvek-recording 1\nforeground 1\nidle 3\nend\n", ""},
+      {"the writer",
+       "tanvek-recording 1\n# written by tanvek 1.4.0 linux-aarch64\nforeground 1\nidle 3\nend\n",
+       "tanvek 1.4.0 linux-aarch64"},
+      {"only the second line says it",
+       "tanvek-recording 1\n# a comment\n# written by tanvek 1.4.0 web\nforeground 1\nidle "
+       "3\nend\n",
+       ""},
+      {"shown as a message shows text",
+       "tanvek-recording 1\n# written by x\x1b[2J\nforeground 1\nidle 3\nend\n", "x\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(platform::LoadRecording(Write(dir, "writer.rec", c.text), recording, error))
+        << error;
+    EXPECT_EQ(recording.writer, c.writer);
+    EXPECT_EQ(recording.format, 1);
+    EXPECT_EQ(recording.Length().passes, 3u);
+  }
+  // What a recorder writes names this program, and reads back so.
+  std::string text;
+  for (const std::string& line : platform::OpeningLines(true)) text += line + "\n";
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(platform::LoadRecording(Write(dir, "mine.rec", text + "end\n"), recording, error))
+      << error;
+  EXPECT_EQ(recording.writer, platform::WriterName());
+  // The name, version and target --version gives, without its parentheses.
+  std::string version = TANVEK_VERSION_LINE;
+  std::erase(version, '(');
+  std::erase(version, ')');
+  EXPECT_EQ(platform::WriterName(), version);
+}
+
 TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   TempDir dir;
   const std::string head = "tanvek-recording 1\nforeground 1\n";
@@ -364,8 +410,17 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   };
   const Case cases[] = {
       {"empty", "", " empty, not a recording"},
-      {"another version", "tanvek-recording 2\nend\n",
-       "1: a recording of another version ('tanvek-recording 2'; this game reads "
+      {"a newer version", "tanvek-recording 2\n# written by tanvek 9.0.0 web\nend\n",
+       "1: a recording of format version 2, newer than this game reads (1): a later version of "
+       "it wrote the file"},
+      {"a far newer version", "tanvek-recording 4294967295\nend\n",
+       "1: a recording of format version 4294967295, newer than this game reads (1): a later "
+       "version of it wrote the file"},
+      {"another version", "tanvek-recording 0\nend\n",
+       "1: a recording of another version ('tanvek-recording 0'; this game reads "
+       "tanvek-recording 1)"},
+      {"a version past 32 bits", "tanvek-recording 4294967296\nend\n",
+       "1: a recording of another version ('tanvek-recording 4294967296'; this game reads "
        "tanvek-recording 1)"},
       {"not a recording", "10 down 1 2\n",
        "1: not a recording (the first line is not 'tanvek-recording 1')"},
@@ -586,6 +641,39 @@ TEST_F(RecordingTest, OnlyARegularFileOfBoundedSizeIsRead) {
   EXPECT_TRUE(platform::LoadRecording(
       Write(dir, "edge.rec", head + "# " + std::string(4094, 'c') + "\r\nend\n"), recording, error))
       << error;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordingNames, AFolderGetsADateStampedNameNeverOneInUse) {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 0;
+  when.tm_mday = 5;
+  when.tm_hour = 9;
+  when.tm_min = 7;
+  when.tm_sec = 3;
+  struct Case {
+    std::string folder;
+    std::set<std::string> taken;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"runs", {}, "runs/tanvek-2026-01-05-090703.tanvek"},
+      {"runs/", {}, "runs/tanvek-2026-01-05-090703.tanvek"},
+      {"runs", {"runs/tanvek-2026-01-05-090703.tanvek"}, "runs/tanvek-2026-01-05-090703-2.tanvek"},
+      {"runs",
+       {"runs/tanvek-2026-01-05-090703.tanvek", "runs/tanvek-2026-01-05-090703-2.tanvek"},
+       "runs/tanvek-2026-01-05-090703-3.tanvek"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        platform::DatedRecordingName(
+            c.folder, when, [&](const std::string& name) { return c.taken.count(name) != 0; }),
+        c.name);
+  }
 }
 
 }  // namespace

@@ -584,6 +584,9 @@ record_events() {
   start_game replay --scale "$SCALE" --replay "$WORK/run.rec" --frame-hashes "$WORK/replay.hashes"
   wait_window
   tap 165 150 # where "Quit" is: a click the replay must not take
+  # At its end the window stays on the last frame until the player closes it.
+  wait_replay_end replay
+  "$HELPER" close "$WID" || fail "cannot close the window"
   expect_clean_stop "$GAME_PID" replay "the replay in the window"
   same_frames "$WORK/window.hashes" "$WORK/replay.hashes" "replay in the window"
   cmp -s "$WORK/window/log.txt" "$WORK/replay/log.txt" || fail "the window replay's log differs"
@@ -623,8 +626,45 @@ identity() {
   echo "the window's class is $app_id and its icon the helicopter"
 }
 
+# Waits up to a minute for the game started in $WORK/$1 to say that its replay has ended.
+wait_replay_end() {
+  local name=$1 i
+  for ((i = 0; i < 1200; i++)); do
+    grep -q 'the replay has ended' "$WORK/$name.err" && return 0
+    kill -0 "$GAME_PID" 2>/dev/null ||
+      fail "the game ended with its replay: $(cat "$WORK/$name.err")"
+    sleep 0.05
+  done
+  fail "the replay did not end"
+}
+
+# A recording named alone plays in the window at its pace, and when it ends the window stays,
+# showing the run's last frame, until the player closes it.
+open_recording() {
+  local golden
+  golden=$(cd "$(dirname "${BASH_SOURCE[0]}")/../golden" && pwd)
+  cp "$golden/two-games/run.rec" "$WORK/two-games.tanvek"
+  mkdir -p "$WORK/headless"
+  (cd "$WORK/headless" && "$TANVEK" --headless --replay "$WORK/two-games.tanvek" \
+    --screenshot "$WORK/headless.png") || fail "the headless replay failed"
+  start_xvfb
+  start_game open --scale "$SCALE" --screenshot "$WORK/window.png" "$WORK/two-games.tanvek"
+  wait_window
+  wait_replay_end open
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the window closed by itself when the replay ended"
+  xdotool search --onlyvisible --name '^Tanvek$' | grep -qx "$WID" ||
+    fail "the window is not shown after the replay ended"
+  "$HELPER" close "$WID" || fail "cannot close the window"
+  wait_exit "$GAME_PID" 10
+  ((EXIT_CODE == 0)) || fail "the game exited with $EXIT_CODE: $(cat "$WORK/open.err")"
+  cmp -s "$WORK/window.png" "$WORK/headless.png" ||
+    fail "the window's last frame is not the replay's last frame"
+  echo "the recording played in the window and stayed on its last frame until closed"
+}
+
 case $MODE in
   play) play ;;
+  open) open_recording ;;
   identity) identity ;;
   focus) focus ;;
   close) close_button ;;

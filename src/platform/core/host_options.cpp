@@ -34,11 +34,21 @@ const Option kOptions[] = {
      nullptr, &HostOptions::headless},
     {"--script", "FILE", "the headless input script (needs --headless)", &HostOptions::script,
      nullptr},
-    {"--record", "FILE", "write a recording of the run to FILE (- for standard output)",
+    {"--record", "FILE",
+     "write a recording of the run to FILE (- for standard output), or to a new date-stamped "
+     "FILE/tanvek-DATE-TIME.tanvek when FILE is a folder",
      &HostOptions::record, nullptr},
     {"--replay", "FILE",
-     "play the recording in FILE again (in a window at its pace, headless as fast as it goes)",
+     "play the recording in FILE again (in a window at its pace, showing its last frame until the "
+     "window is closed; headless as fast as it goes); a recording named alone plays so too",
      &HostOptions::replay, nullptr},
+    {"--verify", nullptr,
+     "replay each recording named after the options headless, as fast as it goes, and report "
+     "its format, writer, duration, each game's distance, the best and how it ended; exit code 2 "
+     "for a damaged file, 3 for a run that left its recording",
+     nullptr, &HostOptions::verify},
+    {"--json", nullptr, "with --verify: each report as one JSON object on one line", nullptr,
+     &HostOptions::json},
     {"--max-duration", "SECONDS",
      "refuse a recording or script whose run lasts more than SECONDS seconds of virtual time (a "
      "whole number)",
@@ -99,7 +109,34 @@ bool ParseMaxDuration(const std::string& value, uint64_t& seconds, std::string& 
 }
 
 // Options that cannot go together, or need another.
-bool CheckCombination(const HostOptions& options, std::string& error) {
+bool CheckCombination(HostOptions& options, std::string& error) {
+  // A recording named alone plays as --replay would: what opening the file does.
+  if (options.files.size() == 1 && !options.verify && options.replay.empty() &&
+      options.record.empty() && options.script.empty()) {
+    options.replay = options.files.front();
+    options.files.clear();
+  }
+  if (!options.files.empty() && !options.verify) {
+    error = "unexpected argument '" + Shown(options.files.front()) +
+            "' (the game's own arguments follow --)";
+    return false;
+  }
+  if (options.verify) {
+    if (options.files.empty()) {
+      error = "option --verify needs the recordings to check";
+      return false;
+    }
+    if (!options.replay.empty() || !options.record.empty() || !options.script.empty() ||
+        !options.screenshot.empty() || !options.frameHashes.empty() || options.fullscreen) {
+      error =
+          "option --verify goes with --json and --max-duration alone: it replays headless and "
+          "writes only its reports";
+      return false;
+    }
+  } else if (options.json) {
+    error = "option --json needs --verify";
+    return false;
+  }
   if (!options.script.empty() && !options.headless) {
     error = "option --script needs --headless";
     return false;
@@ -150,13 +187,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
     }
     const Option* option = Find(name);
     if (option == nullptr) {
-      if (argument.rfind("-", 0) == 0) {
+      if (argument.rfind("-", 0) == 0 && argument != "-") {
         error = "unknown option '" + Shown(name) + "'";
-      } else {
-        error =
-            "unexpected argument '" + Shown(argument) + "' (the game's own arguments follow --)";
+        return false;
       }
-      return false;
+      options.files.push_back(argument);
+      continue;
     }
     if (option->value == nullptr) {
       if (inlineValue != nullptr) {
@@ -199,7 +235,9 @@ std::string HostUsage() {
   // Each option's help wraps under itself, to keep within a terminal's 80 columns.
   constexpr size_t kColumn = 24;
   constexpr size_t kWidth = 79;
-  std::string usage = "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n";
+  std::string usage =
+      "usage: tanvek [OPTION]... [-- GAME-ARGUMENTS]\n       tanvek [OPTION]... RECORDING\n"
+      "       tanvek --verify [--json] RECORDING...\n";
   for (const Option& option : kOptions) {
     std::string line = std::string("  ") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;

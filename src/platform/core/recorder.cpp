@@ -12,6 +12,19 @@
 
 namespace platform {
 
+std::string DatedRecordingName(const std::string& folder, const std::tm& when,
+                               const std::function<bool(const std::string&)>& taken) {
+  char stamp[96];
+  std::snprintf(stamp, sizeof stamp, "tanvek-%04d-%02d-%02d-%02d%02d%02d", when.tm_year + 1900,
+                when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+  base += stamp;
+  std::string name = base + kRecordingExtension;
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + kRecordingExtension;
+  return name;
+}
+
 namespace {
 
 // Idle runs gathered before the older ones are written out; the newest are kept back, since

@@ -2,19 +2,25 @@
 // the lines they are read from. The format is described in platform/recording.h.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/text_input.h"
+#include "platform/host_options.h"
 #include "platform/recording.h"
 
 namespace platform {
 
 namespace {
 
+constexpr char kVersionPrefix[] = "tanvek-recording ";
+constexpr int kFormatVersion = 1;
 constexpr char kVersionLine[] = "tanvek-recording 1";
+// The second line, a comment to every reader of this format: who wrote the file.
+constexpr char kWriterPrefix[] = "# written by ";
 // Idle tokens per line, so that a line stays short enough to read and diff.
 constexpr size_t kTokensPerLine = 12;
 // A group of runs read back in one token: at most this many runs, repeated at most this often.
@@ -366,12 +372,26 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
     };
     if (number == 1) {
       if (text != kVersionLine) {
-        if (text.rfind("tanvek-recording ", 0) == 0) {
+        uint64_t version = 0;
+        if (text.rfind(kVersionPrefix, 0) == 0 &&
+            ParseUnsigned(std::string_view(text).substr(sizeof kVersionPrefix - 1), UINT32_MAX,
+                          version) &&
+            version > kFormatVersion) {
+          return fail("a recording of format version " + std::to_string(version) +
+                      ", newer than this game reads (" + std::to_string(kFormatVersion) +
+                      "): a later version of it wrote the file");
+        }
+        if (text.rfind(kVersionPrefix, 0) == 0) {
           return fail("a recording of another version ('" + Shown(text) + "'; this game reads " +
                       kVersionLine + ")");
         }
         return fail("not a recording (the first line is not '" + std::string(kVersionLine) + "')");
       }
+      result.format = kFormatVersion;
+      continue;
+    }
+    if (number == 2 && text.rfind(kWriterPrefix, 0) == 0) {
+      result.writer = Shown(std::string_view(text).substr(sizeof kWriterPrefix - 1));
       continue;
     }
     if (text.empty() || text[0] == '#') continue;
@@ -487,7 +507,7 @@ int RecordingCursor::Line() const {
 // Writing.
 
 std::vector<std::string> OpeningLines(bool foreground) {
-  return {kVersionLine, foreground ? "foreground 1" : "foreground 0"};
+  return {kVersionLine, kWriterPrefix + WriterName(), foreground ? "foreground 1" : "foreground 0"};
 }
 
 std::string TickLine(uint32_t step) { return "tick +" + std::to_string(step); }

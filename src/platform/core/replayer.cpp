@@ -24,7 +24,10 @@ RecordingCursor::Next ReplayDriver::Settle() {
 }
 
 void ReplayDriver::FeedRecorded(const HostInput& input) {
-  if (input.kind == HostInput::Kind::Close) recordedClose_ = true;
+  if (input.kind == HostInput::Kind::Close && !recordedClose_) {
+    recordedClose_ = true;
+    recordedSignal_ = input.signalName;
+  }
   Feed(input);
 }
 
@@ -37,9 +40,19 @@ void ReplayDriver::Diverge(const char* wanted) {
   if (const int line = cursor_.Line(); line != 0) {
     divergence_ =
         "the run left the recording at line " + std::to_string(line) + ": it asked for " + wanted;
+  } else {
+    ranOut_ = true;
   }
   // Out of recording: the window closes.
   Feed(HostInput{.kind = HostInput::Kind::Close});
+}
+
+std::string ReplayDriver::Ending() const {
+  if (!divergence_.empty()) return "diverged";
+  if (recordedClose_) return recordedSignal_.empty() ? "close" : "close signal " + recordedSignal_;
+  if (ranOut_) return "end of recording";
+  if (InputClosed()) return "closed from outside";
+  return "quit";
 }
 
 uint32_t ReplayDriver::Ticks() {

@@ -46,4 +46,8 @@ std::string VersionText() {
   return std::string("tanvek ") + TANVEK_VERSION + " (" + kSystem + "-" + kMachine + ")\n";
 }
 
+std::string WriterName() {
+  return std::string("tanvek ") + TANVEK_VERSION + " " + kSystem + "-" + kMachine;
+}
+
 }  // namespace platform
