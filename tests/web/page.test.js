@@ -727,6 +727,143 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     assert.ok(replayed === files.frameHashes, 'the same frames, at the same ticks');
   });
 
+  await t.test('recordings watched: dropped on the page, or linked; the distance verified',
+               async () => {
+    // Golden runs, whose last frame the native build made (the frame-N.png of the highest N).
+    const golden = (name) => {
+      const folder = path.join(__dirname, '..', 'golden', name);
+      const last = Math.max(...fs.readdirSync(folder).map(
+          (file) => Number((/^frame-(\d+)\.png$/.exec(file) || [0, -1])[1])));
+      const count = /\nframes (\d+)\n/.exec(fs.readFileSync(path.join(folder, 'frames.txt'),
+                                                           'utf8'))[1];
+      assert.equal(last + 1, Number(count), `${name}: frame-${last}.png is the last frame`);
+      const verify = childProcess.spawnSync(
+          process.execPath, ['--no-experimental-fetch', RUNNER, '--verify', '--json', 'run.rec'],
+          {cwd: folder, encoding: 'utf8'});
+      assert.equal(verify.status, 0, `${name}: --verify: ${verify.stderr}`);
+      return {
+        recording: fs.readFileSync(path.join(folder, 'run.rec')),
+        lastFrame: decodePng(fs.readFileSync(path.join(folder, `frame-${last}.png`))),
+        report: JSON.parse(verify.stdout),
+      };
+    };
+    // The canvas, pixel for pixel, against a picture.
+    const canvasUnlike = async (tab, picture) => {
+      const data = await tab.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d', {willReadFrequently: true});
+        context.drawImage(canvas, 0, 0);
+        return Array.from(context.getImageData(0, 0, copy.width, copy.height).data);
+      });
+      let count = 0;
+      let first = null;
+      for (let Y = 0; Y < HEIGHT; Y++) {
+        for (let X = 0; X < WIDTH; X++) {
+          const i = (Y * WIDTH + X) * 4;
+          const want = picture.pixel(X, Y);
+          if (data[i] !== want[0] || data[i + 1] !== want[1] || data[i + 2] !== want[2]) {
+            if (!first) first = {X, Y, got: data.slice(i, i + 3), want};
+            count++;
+          }
+        }
+      }
+      return {count, first};
+    };
+    // Watches until the end; says what the page showed then, and how long it took.
+    const watched = async (tab, run, began) => {
+      await waitState(tab, 'watching');
+      await waitState(tab, 'ended');
+      const ms = Date.now() - began;
+      const shown = await tab.evaluate(() => ({
+        message: document.getElementById('message').textContent,
+        verified: window.tanvekPage.verified,
+        watching: window.tanvekPage.watching,
+      }));
+      // At its recorded pace: never faster than it was played (however slow the machine).
+      assert.ok(ms >= run.report.milliseconds - 100, `${ms} ms for ${run.report.milliseconds}`);
+      assert.deepEqual(shown.verified.distances, run.report.distances,
+                       'the distances the replay\'s own labels showed, as --verify says');
+      assert.equal(shown.verified.best, run.report.best);
+      const diff = await canvasUnlike(tab, run.lastFrame);
+      assert.equal(diff.count, 0, 'pixels unlike the native replay\'s last frame, first ' +
+                   JSON.stringify(diff.first));
+      return shown;
+    };
+
+    const watching = await browser.newContext({viewport: {width: 1100, height: 800}});
+    try {
+      // Dropped on the page while its game is in the menu: the game closes and the recording
+      // plays in its place.
+      const crash = golden('short-crash');
+      const tab = await watching.newPage();
+      const faults = [];
+      tab.on('pageerror', (error) => faults.push(error.message));
+      tab.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warning') faults.push(message.text());
+      });
+      await tab.goto(url);
+      await waitState(tab, 'running');
+      const began = Date.now();
+      await tab.evaluate((bytes) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], 'short-crash.tanvek'));
+        const stage = document.getElementById('stage');
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          stage.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true}));
+        }
+      }, Array.from(crash.recording));
+      const dropped = await watched(tab, crash, began);
+      assert.equal(dropped.watching, 'short-crash.tanvek');
+      assert.match(dropped.message, new RegExp(`Verified distance: ${crash.report.best}\\b`));
+
+      // Opened with the file picker, after the end.
+      const twoGames = golden('two-games');
+      const picked = path.join(scratch, 'two-games.tanvek');
+      fs.writeFileSync(picked, twoGames.recording);
+      const [chooser] = await Promise.all([tab.waitForEvent('filechooser'), tab.click('#watch')]);
+      const chosen = Date.now();
+      await chooser.setFiles(picked);
+      const opened = await watched(tab, twoGames, chosen);
+      assert.match(opened.message, /Verified distances: 3, 12 \(best 12\)/);
+      assert.deepEqual(faults, []);
+      await tab.close();
+
+      // Linked, from the page's own site.
+      const quit = golden('key-quit');
+      const linkedTab = await watching.newPage();
+      await linkedTab.route('**/runs/key-quit.tanvek',
+                            (route) => route.fulfill({status: 200, body: quit.recording}));
+      const linkedAt = Date.now();
+      await linkedTab.goto(url + '#replay=runs/key-quit.tanvek');
+      const linked = await watched(linkedTab, quit, linkedAt);
+      assert.match(linked.message, /still in flight/);
+      await linkedTab.close();
+
+      // Another site's recording is refused, and so is a file that is not a recording.
+      const foreign = await watching.newPage();
+      const elsewhere = `http://localhost:${server.address().port}/runs/key-quit.tanvek`;
+      await foreign.goto(url + '#replay=' + encodeURIComponent(elsewhere));
+      await waitState(foreign, 'failed');
+      assert.match(await foreign.textContent('#message'),
+                   /is on another site \(http:\/\/localhost:\d+\): this page only plays/);
+      assert.ok(await foreign.isVisible('#again'), 'the game can still be played');
+      await foreign.route('**/runs/bad.tanvek',
+                          (route) => route.fulfill({status: 200, body: 'not a recording\n'}));
+      foreign.on('console', () => {});
+      await foreign.evaluate(() => { window.location.hash = '#replay=runs/bad.tanvek'; });
+      await foreign.waitForFunction(
+          () => /could not be played/.test(document.getElementById('message').textContent));
+      assert.match(await foreign.textContent('#message'), /bad\.tanvek could not be played: /);
+      await foreign.close();
+    } finally {
+      await watching.close();
+    }
+  });
+
   await t.test('a clear message where a picture cannot be loaded, or WebAssembly is missing',
                async () => {
     const failing = await browser.newPage();

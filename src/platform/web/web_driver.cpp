@@ -23,6 +23,7 @@
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/landscape.h"
+#include "platform/verify.h"
 #include "platform/web/page_clock.h"
 
 // The page's side, in web_driver.js.
@@ -43,6 +44,8 @@ void tanvek_web_show(const uint8_t* rgba, int width, int height);
 void tanvek_web_report(int active, double passes, double frames, double changedFrames, double tick,
                        double busyMs);
 void tanvek_web_raise(void);
+// Tells the page what a watched recording reached: each game's distance, as its label showed.
+void tanvek_web_tally(const double* distances, int count, int lastInFlight);
 }
 
 namespace platform {
@@ -57,6 +60,7 @@ enum InputKind : int32_t {
   kKeyUp = 4,
   kFocusLost = 5,
   kFocusGained = 6,
+  kClose = 7,
 };
 constexpr int32_t kFlagAlt = 1;
 constexpr int32_t kFlagRepeat = 2;
@@ -64,7 +68,8 @@ constexpr int32_t kFlagMinimised = 4;
 
 class WebDriver final : public Driver {
  public:
-  WebDriver();
+  // tally: a recording is watched, and the page is told what it reached at the end.
+  explicit WebDriver(bool tally);
   ~WebDriver() override;
 
   uint32_t Ticks() override { return clock_.Tick(); }
@@ -87,6 +92,8 @@ class WebDriver final : public Driver {
   double origin_;
   PageClock clock_;
   PagePacing pacing_;
+  // What a watched recording reaches, from the labels the game draws (as --verify tells it).
+  std::optional<GameTally> tally_;
 
   // Whether the canvas shows the latest frame presented (the core keeps it, LastFrame).
   bool unshown_ = false;
@@ -103,7 +110,11 @@ class WebDriver final : public Driver {
   double resumedAt_;
 };
 
-WebDriver::WebDriver() : origin_(tanvek_web_now()), resumedAt_(origin_) {
+WebDriver::WebDriver(bool tally) : origin_(tanvek_web_now()), resumedAt_(origin_) {
+  if (tally) {
+    tally_.emplace();
+    SetTextObserver(&*tally_);
+  }
   // Frames are put on the canvas when they change.
   TrackFrameChanges(true);
   palette_.resize(65536);
@@ -115,6 +126,12 @@ WebDriver::WebDriver() : origin_(tanvek_web_now()), resumedAt_(origin_) {
 
 WebDriver::~WebDriver() {
   Show();
+  if (tally_) {
+    SetTextObserver(nullptr);
+    const std::vector<double> distances(tally_->Distances().begin(), tally_->Distances().end());
+    tanvek_web_tally(distances.data(), static_cast<int>(distances.size()),
+                     tally_->InFlight() ? 1 : 0);
+  }
   tanvek_web_detach();
 }
 
@@ -150,6 +167,9 @@ bool WebDriver::TakeInput() {
         break;
       case kFocusGained:
         input.kind = HostInput::Kind::FocusGained;
+        break;
+      case kClose:
+        input.kind = HostInput::Kind::Close;
         break;
       default:
         continue;
@@ -225,8 +245,7 @@ std::unique_ptr<Driver> CreateWebDriver(const HostOptions& options, std::string&
     error = "no page to draw in";
     return nullptr;
   }
-  (void)options;
-  return std::make_unique<WebDriver>();
+  return std::make_unique<WebDriver>(!options.replay.empty());
 }
 
 }  // namespace platform

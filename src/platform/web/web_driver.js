@@ -22,7 +22,7 @@ mergeInto(LibraryManager.library, {
     swallowed: null,
 
     // Input kinds and flags, as web_driver.cpp numbers them.
-    kinds: {down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6},
+    kinds: {down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6, close: 7},
     alt: 1,
     repeat: 2,
     minimised: 4,
@@ -263,6 +263,10 @@ mergeInto(LibraryManager.library, {
           TanvekWeb.updateActivation();
         }
       });
+      // The page closes the game's window to start another game or a recording in its place.
+      Module['tanvekClose'] = function() {
+        TanvekWeb.push(kinds.close, 0, 0, 0, 0);
+      };
       TanvekWeb.focused = document.hasFocus();
       TanvekWeb.visible = document.visibilityState == 'visible';
       TanvekWeb.seen = TanvekWeb.visible;
@@ -276,6 +280,8 @@ mergeInto(LibraryManager.library, {
       });
       TanvekWeb.listeners = [];
       TanvekWeb.queue = [];
+      TanvekWeb.sleeper = null;
+      Module['tanvekClose'] = null;
     },
   },
 
@@ -331,6 +337,12 @@ mergeInto(LibraryManager.library, {
     };
     Module['tanvekStatus'] = status;
     if (Module['onTanvekStatus']) Module['onTanvekStatus'](status);
+  },
+
+  tanvek_web_tally: function(distances, count, lastInFlight) {
+    var tally = {distances: [], lastInFlight: lastInFlight != 0};
+    for (var i = 0; i < count; i++) tally.distances.push(HEAPF64[(distances >> 3) + i]);
+    if (Module['onTanvekTally']) Module['onTanvekTally'](tally);
   },
 
   tanvek_web_raise: function() {
