@@ -6,7 +6,8 @@
 //
 // The file is text, one item a line, '#' starting a comment line:
 //
-//   tanvek-recording 1      the version line, always first
+//   tanvek-recording 2      the version line, always first (1: a recording from before pads,
+//                           read the same; one is written with kRecordingVersion)
 //   # written by PROGRAM    the second line, when the writer says who it is: a comment, which
 //                           --verify reports ("tanvek 1.2.0 linux-x86_64")
 //   foreground 0|1          whether the window starts in the foreground; then the items:
@@ -21,6 +22,9 @@
 //   down X Y, up X Y, move X Y        the stylus, native pixels
 //   keydown KEY [alt] [repeat], keyup KEY [alt]
 //   focus-lost [minimised], focus-gained, close [signal NAME]   (NAME: SIGHUP, SIGTERM, ...)
+//   pad-down BUTTON PAD, pad-up BUTTON PAD, pad-trigger BUTTON VALUE PAD, pad-removed PAD
+//                           a game pad, as platform/input.h names its buttons (PAD may be left
+//                           out: pad 0)
 //   end                     the last line: a file without it was cut short
 //
 // Words, numbers (decimal digits; a coordinate may have a minus sign) and a bad line's text in a
@@ -37,6 +41,9 @@
 #include "platform/input.h"
 
 namespace platform {
+
+// The version recordings are written with; every version from 1 up to it is read.
+constexpr int kRecordingVersion = 2;
 
 // One thing a run took from outside, in the order it happened. Kept small: a recording holds
 // one of these per line or idle token, and a run of idle passes stays one item however long it

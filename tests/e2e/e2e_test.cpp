@@ -215,6 +215,64 @@ TEST_F(EndToEnd, RecordedRunReplaysToTheSameFrames) {
   EXPECT_EQ(recordedLog, kNormalLog);
 }
 
+// A pad plays as the stylus does at the menu's buttons: the same frames and log as the same run
+// by stylus, and its recording (pad lines and all) replays to them.
+TEST_F(EndToEnd, APadPlaysAsTheStylusAndItsRecordingReplays) {
+  constexpr const char* kPadScript =
+      "100  pad-down a              # New Game, held: climb\n"
+      "300  pad-up a                # sink\n"
+      "400  pad-down start          # in flight Start climbs too\n"
+      "450  pad-trigger rt 30000 1  # a second pad joins the one hold\n"
+      "500  pad-up start\n"
+      "520  pad-trigger rt 100 1    # let go: down to the floor\n"
+      "3000 pad-down b              # no mapping: nothing\n"
+      "3100 pad-down start          # New Game again\n"
+      "3120 pad-up start\n"
+      "3130 pad-up b\n"
+      "6000 pad-down back 2         # Quit\n"
+      "6020 pad-up back 2\n";
+  constexpr const char* kStylusScript =
+      "100  down 155 165\n"
+      "300  up 155 165\n"
+      "400  down 155 165\n"
+      "520  up 155 165\n"
+      "3100 down 155 165\n"
+      "3120 up 155 165\n"
+      "6000 down 85 165\n"
+      "6020 up 85 165\n";
+  const fs::path dir = root() / "pad";
+  fs::create_directory(dir);
+  std::ofstream(dir / "pad.txt") << kPadScript;
+  std::ofstream(dir / "stylus.txt") << kStylusScript;
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--script", "stylus.txt", "--frame-hashes", "stylus-frames.txt"}),
+            0);
+  const std::string stylusLog = ReadFile(dir / "log.txt");
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--script", "pad.txt", "--record", "run.rec", "--frame-hashes",
+                   "recorded.txt"}),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  const std::string recordedLog = ReadFile(dir / "log.txt");
+  ASSERT_EQ(RunIn(dir, TANVEK_EXE,
+                  {"--headless", "--replay", "run.rec", "--frame-hashes", "replayed.txt"}),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  const std::string recorded = ReadFile(dir / "recorded.txt");
+  // Two games and their explosions, and the menu after each: well past the first crash.
+  EXPECT_GT(std::count(recorded.begin(), recorded.end(), '\n'), 5000);
+  EXPECT_EQ(recorded, ReadFile(dir / "stylus-frames.txt"));
+  EXPECT_EQ(ReadFile(dir / "replayed.txt"), recorded);
+  EXPECT_EQ(recordedLog, stylusLog);
+  EXPECT_EQ(ReadFile(dir / "log.txt"), recordedLog);
+  const std::string recording = ReadFile(dir / "run.rec");
+  EXPECT_EQ(recording.rfind("tanvek-recording 2\n", 0), 0u);
+  for (const char* line :
+       {"\npad-down a 0\n", "\npad-trigger rt 30000 1\n", "\npad-down back 2\n"}) {
+    EXPECT_NE(recording.find(line), std::string::npos) << line;
+  }
+}
+
 // The three outputs, each written by the same short run (the menu, then "Quit").
 constexpr const char* kQuitScript = "100 down 85 165\n120 up 85 165\n";
 const char* const kOutputs[] = {"--screenshot", "--record", "--frame-hashes"};

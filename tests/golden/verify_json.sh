@@ -30,7 +30,7 @@ assert len(reports) == count, f"{len(reports)} reports for {count} files"
 by_file = {r["file"]: r for r in reports}
 long = by_file[golden + "/long-flight/run.rec"]
 assert long["result"] == "replayed" and long["distances"] == [5005] and long["best"] == 5005, long
-assert long["ended"] == "quit" and long["format"] == 1 and long["fault"] is None, long
+assert long["ended"] == "quit" and long["format"] == 2 and long["fault"] is None, long
 odd = by_file['a "b"\\\nc\u00ff.tanvek']
 assert odd["distances"] == [3, 12] and odd["best"] == 12, odd
 cut = by_file["cut.tanvek"]

@@ -66,12 +66,15 @@ changelog_date=$(date -u -d "$(dpkg-parsechangelog -l debian/changelog -S Date)"
 grep -q "<release version=\"$version\" date=\"$release\">" dist/tanvek.metainfo.xml.in ||
   grep -q '<release version="@PROJECT_VERSION@" date="@TANVEK_RELEASE_DATE@">' dist/tanvek.metainfo.xml.in ||
   fail "the AppStream release is not $version of $release"
-# The game links SDL 2 and Xlib: dpkg-shlibdeps names both, SDL with the oldest version that has
-# every function the game calls (by SDL's symbols file), Xlib as its shlibs file gives it.
+# The game links SDL 2 and no X library (it takes Xlib's calls from the library SDL loads, where
+# SDL drives X): dpkg-shlibdeps names SDL with the oldest version that has every function the
+# game calls (by SDL's symbols file), and not Xlib, so that the game installs where there is no X.
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -Eq "(^|, )libsdl2-2\.0-0 \(>= [0-9.]+\)" <<<"$depends" ||
   fail "the dependencies do not name libsdl2-2.0-0 with a version: $depends"
-grep -Eq "(^|, )libx11-6( |,|$)" <<<"$depends" || fail "the dependencies do not name libx11-6: $depends"
+if grep -Eq "(^|, )libx11-6( |,|$)" <<<"$depends"; then
+  fail "the dependencies name libx11-6, which the game no longer links: $depends"
+fi
 
 echo "== the source package as an upload"
 ship_check_upload "$WORK/package.log"

@@ -116,7 +116,8 @@ TEST(Docs, ScriptsPageIsTheScriptFormat) {
   const auto rows = TableRows(page, "| Command | Event |");
   const std::set<std::string> commands = Words(rows);
   EXPECT_EQ(commands, (std::set<std::string>{"down", "up", "move", "keydown", "keyup", "key",
-                                             "focus-lost", "focus-gained", "close", "screenshot"}));
+                                             "focus-lost", "focus-gained", "pad-down", "pad-up",
+                                             "pad-trigger", "pad-removed", "close", "screenshot"}));
   TempDir dir;
   std::string error;
   EXPECT_TRUE(LoadsAsScript(dir, ExampleAfter(page, "For example:"), error)) << error;
@@ -130,6 +131,9 @@ TEST(Docs, ScriptsPageIsTheScriptFormat) {
     for (std::string span : Spans(row.at(0))) {
       for (const auto& [name, value] : {std::pair<std::string, std::string>{" X", " 10"},
                                         {" Y", " 20"},
+                                        {" BUTTON VALUE", " rt 100"},
+                                        {" BUTTON", " start"},
+                                        {" [PAD]", " 3"},
                                         {" KEY", " space"},
                                         {" PATH", shot}}) {
         for (size_t at = span.find(name); at != std::string::npos; at = span.find(name)) {
@@ -151,6 +155,18 @@ TEST(Docs, ScriptsPageIsTheScriptFormat) {
   }
   EXPECT_FALSE(keys.empty()) << "the table names no keys";
   EXPECT_TRUE(LoadsAsScript(dir, keys, error)) << error << "\n" << keys;
+
+  // Each pad button the table lists, pressed and released.
+  std::string buttons;
+  for (const auto& row : rows) {
+    const size_t anyOf = row.at(1).find("BUTTON: any of `");
+    if (anyOf == std::string::npos) continue;
+    std::istringstream names(Spans(row.at(1).substr(anyOf)).at(0));
+    for (std::string name; names >> name;)
+      buttons += "5 pad-down " + name + "\n5 pad-up " + name + "\n";
+  }
+  EXPECT_EQ(std::count(buttons.begin(), buttons.end(), '\n'), 2 * 17) << buttons;
+  EXPECT_TRUE(LoadsAsScript(dir, buttons, error)) << error << "\n" << buttons;
 
   // The scripts the golden runs and the benchmarks play use only the commands listed.
   std::vector<fs::path> scripts = Files(fs::path(TANVEK_GOLDEN_DIR) / "scripts", ".txt", false);

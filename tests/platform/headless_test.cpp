@@ -266,6 +266,11 @@ TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
                                      "4 keydown a\n"
                                      "0004 keyup 0x41\n"
                                      "5\tkeydown \t27\t\n"
+                                     "5 pad-down A\n"
+                                     "5 pad-trigger rt 30000 2   # joins the hold\n"
+                                     "5 pad-up a 0\n"
+                                     "6 pad-removed 2             # the last: lifted\n"
+                                     "6 pad-down back 1\n"
                                      "6 focus-lost\n"
                                      "7 close\n");
   Start(0xFFFFFFFEu);
@@ -286,8 +291,12 @@ TEST_F(HeadlessTest, ScriptEventsArriveAtTheirTicksInOrder) {
       {4, {WM_KEYDOWN, 'A', 1}},
       {4, {WM_KEYUP, 'A', kKeyUpFlags}},
       {5, {WM_KEYDOWN, VK_ESCAPE, 1}},
+      {5, {WM_LBUTTONDOWN, MK_LBUTTON, At(155, 165)}},
+      {6, {WM_LBUTTONUP, 0, At(155, 165)}},
+      {6, {WM_LBUTTONDOWN, MK_LBUTTON, At(85, 165)}},
       {6, {WM_ACTIVATE, WA_INACTIVE, 0}},
       {6, {WM_KILLFOCUS, 0, 0}},
+      {6, {WM_LBUTTONUP, 0, At(85, 165)}},
       {7, {WM_QUIT, 0, 0}},
   };
   ASSERT_EQ(got.size(), expected.size());
@@ -314,6 +323,12 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheFileAndLine) {
       {"5 keydown 256\n", "1: keydown needs one key"},
       {"5 close now\n", "1: close takes no arguments"},
       {"5 screenshot\n", "1: screenshot needs a file name"},
+      {"5 pad-down\n", "1: pad-down needs a button and may name a pad"},
+      {"5 pad-up select\n", "1: pad-up needs a button and may name a pad"},
+      {"5 pad-down a -1\n", "1: pad-down needs a button and may name a pad"},
+      {"5 pad-trigger rt\n", "1: pad-trigger needs a trigger (lt or rt), a value 0 to 32767"},
+      {"5 pad-trigger start 5\n", "1: pad-trigger needs a trigger (lt or rt)"},
+      {"5 pad-removed 1 2\n", "1: pad-removed may name a pad and takes nothing else"},
       {"4294967296 close\n", "1: bad tick '4294967296'"},
       {"-1 close\n", "1: bad tick '-1'"},
       {"7\n", "1: missing command"},

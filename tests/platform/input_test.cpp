@@ -32,6 +32,17 @@ HostInput Of(Kind kind, bool minimised = false) {
   return HostInput{.kind = kind, .minimised = minimised};
 }
 
+using platform::PadButton;
+HostInput Pad(Kind kind, PadButton button, uint32_t pad = 0, int32_t value = 0) {
+  return HostInput{.kind = kind, .pad = pad, .button = button, .value = value};
+}
+HostInput PadDown(PadButton button, uint32_t pad = 0) { return Pad(Kind::PadDown, button, pad); }
+HostInput PadUp(PadButton button, uint32_t pad = 0) { return Pad(Kind::PadUp, button, pad); }
+HostInput Trigger(int32_t value, uint32_t pad = 0, PadButton button = PadButton::RightTrigger) {
+  return Pad(Kind::PadTrigger, button, pad, value);
+}
+HostInput Unplugged(uint32_t pad) { return Pad(Kind::PadRemoved, PadButton::South, pad); }
+
 class InputTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -48,6 +59,14 @@ class InputTest : public CoreTest {
       TranslateMessage(&msg);
     }
     return got;
+  }
+  // The messages the inputs give, fed to a fresh core with a new window.
+  std::vector<Message> FedAfresh(const std::vector<HostInput>& inputs) {
+    platform::ResetCore();
+    platform::SetDriver(&driver_);
+    window_ = MakeWindow();
+    for (const HostInput& input : inputs) platform::FeedInput(input);
+    return Drain();
   }
   SpyDriver driver_;
   HWND window_ = nullptr;
@@ -126,14 +145,123 @@ TEST_F(InputTest, TranslationTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::ResetCore();
-    platform::SetDriver(&driver_);
-    window_ = MakeWindow();
-    for (const HostInput& input : c.inputs) platform::FeedInput(input);
-    EXPECT_EQ(Drain(), c.expected);
+    EXPECT_EQ(FedAfresh(c.inputs), c.expected);
     EXPECT_EQ(platform::InputActive(), c.active);
     EXPECT_EQ(GetForegroundWindow(), c.active ? window_ : nullptr);
   }
+}
+
+// The pad through the translator: each mapped button holds the stylus at its point (on the
+// menu's buttons, or between them), several held are one hold, a trigger counts from its point.
+TEST_F(InputTest, PadTable) {
+  const Message newGameDown{WM_LBUTTONDOWN, MK_LBUTTON, At(155, 165)};
+  const Message newGameUp{WM_LBUTTONUP, 0, At(155, 165)};
+  const Message climbDown{WM_LBUTTONDOWN, MK_LBUTTON, At(120, 160)};
+  const Message climbUp{WM_LBUTTONUP, 0, At(120, 160)};
+  const Message quitDown{WM_LBUTTONDOWN, MK_LBUTTON, At(85, 165)};
+  const Message quitUp{WM_LBUTTONUP, 0, At(85, 165)};
+  const Message inactive{WM_ACTIVATE, WA_INACTIVE, 0};
+  const Message killFocus{WM_KILLFOCUS, 0, 0};
+  const Message activeAgain{WM_ACTIVATE, WA_ACTIVE, 0};
+  const Message setFocus{WM_SETFOCUS, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<HostInput> inputs;
+    std::vector<Message> expected;
+  };
+  const Case cases[] = {
+      {"A: New Game on the menu, a climb in flight",
+       {PadDown(PadButton::South), PadUp(PadButton::South)},
+       {newGameDown, newGameUp}},
+      {"Start: New Game too",
+       {PadDown(PadButton::Start), PadUp(PadButton::Start)},
+       {newGameDown, newGameUp}},
+      {"Back: Quit", {PadDown(PadButton::Back), PadUp(PadButton::Back)}, {quitDown, quitUp}},
+      {"a digital right trigger: between the menu's buttons",
+       {PadDown(PadButton::RightTrigger), PadUp(PadButton::RightTrigger)},
+       {climbDown, climbUp}},
+      {"buttons without a mapping do nothing",
+       {PadDown(PadButton::East), PadDown(PadButton::West), PadDown(PadButton::North),
+        PadDown(PadButton::Guide), PadDown(PadButton::LeftShoulder),
+        PadDown(PadButton::RightShoulder), PadDown(PadButton::LeftStick),
+        PadDown(PadButton::RightStick), PadDown(PadButton::DpadUp), PadDown(PadButton::DpadDown),
+        PadDown(PadButton::DpadLeft), PadDown(PadButton::DpadRight),
+        PadDown(PadButton::LeftTrigger), Trigger(32767, 0, PadButton::LeftTrigger),
+        PadUp(PadButton::East)},
+       {}},
+      {"the right trigger presses at its point and lets go below the lower one",
+       {Trigger(16383), Trigger(16384), Trigger(32767), Trigger(8192), Trigger(8191),
+        Trigger(16383), Trigger(20000), Trigger(0)},
+       {climbDown, climbUp, climbDown, climbUp}},
+      {"a release without a press, and a second press while held, are nothing",
+       {PadUp(PadButton::South), PadDown(PadButton::South), PadDown(PadButton::South),
+        PadUp(PadButton::South), PadUp(PadButton::South)},
+       {newGameDown, newGameUp}},
+      {"several held are one hold, at the first one's point, until the last is let go",
+       {PadDown(PadButton::South), Trigger(30000), PadDown(PadButton::Back),
+        PadUp(PadButton::South), Trigger(0), PadUp(PadButton::Back)},
+       {newGameDown, newGameUp}},
+      {"two pads: one hold between them",
+       {PadDown(PadButton::South, 1), PadDown(PadButton::South, 2), PadUp(PadButton::South, 1),
+        PadUp(PadButton::South, 2), PadDown(PadButton::Back, 2), PadUp(PadButton::Back, 2)},
+       {newGameDown, newGameUp, quitDown, quitUp}},
+      {"two pads: each trigger its own",
+       {Trigger(30000, 1), Trigger(30000, 2), Trigger(0, 1), Trigger(0, 2)},
+       {climbDown, climbUp}},
+      {"unplugged while held: its hold is let go, another pad's kept",
+       {PadDown(PadButton::South, 4), Unplugged(4), PadDown(PadButton::Start, 5),
+        PadDown(PadButton::South, 6), Unplugged(5), Unplugged(6), PadUp(PadButton::Start, 5)},
+       {newGameDown, newGameUp, newGameDown, newGameUp}},
+      {"focus lost lifts the hold; the buttons still held count again only when pressed again",
+       {PadDown(PadButton::South), Trigger(30000), Of(Kind::FocusLost), PadDown(PadButton::Start),
+        Of(Kind::FocusGained), PadUp(PadButton::South), Trigger(31000), Trigger(0), Trigger(31000),
+        PadDown(PadButton::South), Trigger(0), PadUp(PadButton::South)},
+       {newGameDown, inactive, killFocus, newGameUp, activeAgain, setFocus, climbDown, climbUp,
+        climbDown, climbUp}},
+      {"the stylus held first: the pad joins it and leaves it to the stylus",
+       {Stylus(Kind::StylusDown, 10, 10), PadDown(PadButton::South), PadUp(PadButton::South),
+        Stylus(Kind::StylusUp, 11, 11)},
+       {{WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10)}, {WM_LBUTTONUP, 0, At(11, 11)}}},
+      {"the pad held first: the stylus neither moves nor lifts it",
+       {PadDown(PadButton::South), Stylus(Kind::StylusDown, 10, 10),
+        Stylus(Kind::StylusMove, 12, 12), Stylus(Kind::StylusUp, 12, 12), PadUp(PadButton::South)},
+       {newGameDown, newGameUp}},
+      {"nothing on the pad quits, and nothing comes after a close",
+       {PadDown(PadButton::Back), PadDown(PadButton::Guide), PadUp(PadButton::Back),
+        Of(Kind::Close), PadDown(PadButton::South)},
+       {quitDown, quitUp, {WM_QUIT, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FedAfresh(c.inputs), c.expected);
+    EXPECT_FALSE(platform::StylusHeld());
+  }
+}
+
+// The mapping table: every button a name, the mapped ones the points of the menu.
+TEST(PadNames, NamesGoBothWaysAndTheMappingHitsTheMenu) {
+  for (int b = 0; b <= static_cast<int>(PadButton::RightTrigger); ++b) {
+    const auto button = static_cast<PadButton>(b);
+    PadButton back = PadButton::South;
+    ASSERT_TRUE(platform::ParsePadButton(platform::PadButtonName(button), back)) << b;
+    EXPECT_EQ(back, button);
+  }
+  PadButton parsed = PadButton::South;
+  EXPECT_TRUE(platform::ParsePadButton("RT", parsed));
+  EXPECT_EQ(parsed, PadButton::RightTrigger);
+  for (const char* bad : {"", "select", "a ", "17", "rt2"}) {
+    EXPECT_FALSE(platform::ParsePadButton(bad, parsed)) << "'" << bad << "'";
+  }
+  // The game takes a press with 140 < x < 170 (New Game) or 70 < x < 100 (Quit), 110 < y < 220,
+  // on the menu.
+  const auto onButton = [](platform::NativePoint at, int left) {
+    return left < at.x && at.x < left + 30 && 110 < at.y && at.y < 220;
+  };
+  EXPECT_TRUE(onButton(platform::kNewGamePoint, 140));
+  EXPECT_TRUE(onButton(platform::kQuitPoint, 70));
+  EXPECT_FALSE(onButton(platform::kClimbPoint, 140) || onButton(platform::kClimbPoint, 70));
+  ASSERT_NE(platform::FindPadMapping(PadButton::South), nullptr);
+  EXPECT_EQ(platform::FindPadMapping(PadButton::East), nullptr);
 }
 
 // A driver feeds the sink it was connected to: SetDriver connects it to the translator, and a

@@ -297,6 +297,14 @@ TEST_F(RecordingTest, WrittenLinesReadBackAsWritten) {
       {.kind = Kind::FocusGained},
       {.kind = Kind::Close},
       {.kind = Kind::Close, .signalName = "SIGTERM"},
+      {.kind = Kind::PadDown, .pad = 0, .button = platform::PadButton::South},
+      {.kind = Kind::PadUp, .pad = 4294967295u, .button = platform::PadButton::DpadLeft},
+      {.kind = Kind::PadTrigger, .pad = 3, .button = platform::PadButton::RightTrigger, .value = 0},
+      {.kind = Kind::PadTrigger,
+       .pad = 1,
+       .button = platform::PadButton::LeftTrigger,
+       .value = 32767},
+      {.kind = Kind::PadRemoved, .pad = 7},
   };
   // Runs alone: one tick of +1, several ticks, ticks of 0 and of the largest step, no tick.
   const std::vector<IdlePassRun> runs = {
@@ -400,6 +408,41 @@ TEST_F(RecordingTest, TheSecondLineMayNameTheWriter) {
   EXPECT_EQ(platform::WriterName(), version);
 }
 
+// A recording of either version reads to the same items; a pad line may leave out pad 0, and
+// is written with it.
+TEST_F(RecordingTest, BothVersionsReadTheSame) {
+  using platform::HostInput;
+  using Kind = HostInput::Kind;
+  const std::string items =
+      "poll\ndown 1 2\npad-down a\npad-trigger RT 20000 2\npad-up a 0\npad-removed\nend\n";
+  const std::vector<Walked> expected = {
+      {'P'},
+      {'i', 0, {.kind = Kind::StylusDown, .x = 1, .y = 2}},
+      {'i', 0, {.kind = Kind::PadDown, .button = platform::PadButton::South}},
+      {'i',
+       0,
+       {.kind = Kind::PadTrigger,
+        .pad = 2,
+        .button = platform::PadButton::RightTrigger,
+        .value = 20000}},
+      {'i', 0, {.kind = Kind::PadUp, .button = platform::PadButton::South}},
+      {'i', 0, {.kind = Kind::PadRemoved}},
+  };
+  TempDir dir;
+  for (const char* version : {"tanvek-recording 1", "tanvek-recording 2"}) {
+    SCOPED_TRACE(version);
+    const std::string path = Write(dir, "v.rec", std::string(version) + "\nforeground 1\n" + items);
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(platform::LoadRecording(path, recording, error)) << error;
+    EXPECT_EQ(TakeAll(recording), expected);
+  }
+  EXPECT_EQ(platform::OpeningLines(true)[0], "tanvek-recording 2");
+  EXPECT_EQ(platform::InputLine(expected[2].input), "pad-down a 0");
+  EXPECT_EQ(platform::InputLine(expected[3].input), "pad-trigger rt 20000 2");
+  EXPECT_EQ(platform::InputLine(expected[5].input), "pad-removed 0");
+}
+
 TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   TempDir dir;
   const std::string head = "tanvek-recording 1\nforeground 1\n";
@@ -410,20 +453,20 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
   };
   const Case cases[] = {
       {"empty", "", " empty, not a recording"},
-      {"a newer version", "tanvek-recording 2\n# written by tanvek 9.0.0 web\nend\n",
-       "1: a recording of format version 2, newer than this game reads (1): a later version of "
+      {"a newer version", "tanvek-recording 3\n# written by tanvek 9.0.0 web\nend\n",
+       "1: a recording of format version 3, newer than this game reads (2): a later version of "
        "it wrote the file"},
       {"a far newer version", "tanvek-recording 4294967295\nend\n",
-       "1: a recording of format version 4294967295, newer than this game reads (1): a later "
+       "1: a recording of format version 4294967295, newer than this game reads (2): a later "
        "version of it wrote the file"},
-      {"another version", "tanvek-recording 0\nend\n",
-       "1: a recording of another version ('tanvek-recording 0'; this game reads "
-       "tanvek-recording 1)"},
+      {"version 0", "tanvek-recording 0\nend\n",
+       "1: a recording of another version ('tanvek-recording 0'; this game reads versions 1 to "
+       "2)"},
       {"a version past 32 bits", "tanvek-recording 4294967296\nend\n",
        "1: a recording of another version ('tanvek-recording 4294967296'; this game reads "
-       "tanvek-recording 1)"},
+       "versions 1 to 2)"},
       {"not a recording", "10 down 1 2\n",
-       "1: not a recording (the first line is not 'tanvek-recording 1')"},
+       "1: not a recording (the first line is not 'tanvek-recording 2')"},
       {"cut short", head + "idle 5\npoll\n", "4: cut short (no end line)"},
       {"no foreground line", "tanvek-recording 1\nidle 5\nend\n",
        "2: the foreground line is missing"},
@@ -449,6 +492,22 @@ TEST_F(RecordingTest, BadRecordingsAreRefusedWithFileLineAndCause) {
        "3: close takes only 'signal' and a signal's name, SIG and capitals: close signal sighup"},
       {"close signal SIG alone", head + "close signal SIG\nend\n",
        "3: close takes only 'signal' and a signal's name, SIG and capitals: close signal SIG"},
+      {"pad button unknown", head + "pad-down select 0\nend\n",
+       "3: pad-down needs a button and may name a pad: pad-down select 0"},
+      {"pad-up without a button", head + "pad-up\nend\n",
+       "3: pad-up needs a button and may name a pad: pad-up"},
+      {"pad number too large", head + "pad-down a 4294967296\nend\n",
+       "3: pad-down needs a button and may name a pad: pad-down a 4294967296"},
+      {"pad with a word too many", head + "pad-up a 1 2\nend\n",
+       "3: pad-up needs a button and may name a pad: pad-up a 1 2"},
+      {"pad trigger past full", head + "pad-trigger rt 32768 0\nend\n",
+       "3: pad-trigger needs a trigger (lt or rt), a value 0 to 32767, and may name a pad: "
+       "pad-trigger rt 32768 0"},
+      {"pad trigger that is a button", head + "pad-trigger a 5\nend\n",
+       "3: pad-trigger needs a trigger (lt or rt), a value 0 to 32767, and may name a pad: "
+       "pad-trigger a 5"},
+      {"pad removed with a button", head + "pad-removed a\nend\n",
+       "3: pad-removed may name a pad and takes nothing else: pad-removed a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

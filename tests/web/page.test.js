@@ -664,7 +664,8 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
     assert.match(download.suggestedFilename(), /^tanvek-\d{4}-\d\d-\d\d-\d{6}\.tanvek$/);
     const saved = fs.readFileSync(await download.path(), 'utf8');
-    assert.ok(saved.startsWith('tanvek-recording 1\n'), 'a recording: ' + saved.slice(0, 40));
+    assert.ok(saved.startsWith('tanvek-recording 2\n# written by tanvek '),
+              'a recording: ' + saved.slice(0, 40));
     assert.equal(saved, await page.evaluate(() => window.tanvekPage.recording));
     assert.match(saved, /\nend\b/, 'the recording is whole');
     await page.click('#again');
@@ -710,7 +711,7 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
       frameHashes: window.tanvekPage.frameHashes,
     }));
     await recorded.close();
-    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 1\n'));
+    assert.ok(files.recording && files.recording.startsWith('tanvek-recording 2\n'));
     assert.ok(files.frameHashes && files.frameHashes.split('\n').length > 100);
     const folder = path.join(scratch, 'replay');
     fs.mkdirSync(folder);

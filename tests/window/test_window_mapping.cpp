@@ -9,6 +9,7 @@
 
 #include "platform/landscape.h"
 #include "platform/sdl/key_mapping.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/wince.h"
 
@@ -51,15 +52,25 @@ struct FitCase {
 
 TEST(WindowMappingTest, LetterboxesTheLargestWholeScaleCentred) {
   const FitCase cases[] = {
-      {320, 240, 0, 0, 1},      {640, 480, 0, 0, 2},
-      {960, 720, 0, 0, 3},      {1280, 960, 0, 0, 4},
-      {400, 300, 40, 30, 1},    {700, 500, 30, 10, 2},
-      {1000, 800, 20, 40, 3},   {1280, 1024, 0, 32, 4},
+      {320, 240, 0, 0, 1},
+      {640, 480, 0, 0, 2},
+      {960, 720, 0, 0, 3},
+      {1280, 960, 0, 0, 4},
+      {400, 300, 40, 30, 1},
+      {700, 500, 30, 10, 2},
+      {1000, 800, 20, 40, 3},
+      {1280, 1024, 0, 32, 4},
       {1300, 700, 330, 110, 2},  // wide window: the height decides
       {900, 1000, 130, 260, 2},  // tall window: the width decides
       {639, 479, 159, 119, 1},   // just short of scale 2 both ways
       {1281, 961, 0, 0, 4},      // an odd pixel left over rounds the offset down
       {300, 200, -10, -20, 1},   // smaller than the picture: scale 1, cut at the edges
+      // Handhelds' and small boards' displays, which a full-screen window (or KMSDRM) fills.
+      {1280, 800, 160, 40, 3},   // the Steam Deck and 8" handhelds
+      {1280, 720, 160, 0, 3},    // 720p
+      {800, 480, 80, 0, 2},      // small boards' touch displays
+      {480, 320, 80, 40, 1},     // the smallest handhelds
+      {1920, 1080, 320, 60, 4},  // a television
   };
   for (const FitCase& c : cases) {
     const Viewport v = FitLandscape(c.outputWidth, c.outputHeight);
@@ -210,6 +221,45 @@ TEST(WindowMappingTest, MapsSdlKeysToVirtualKeys) {
   for (const KeyCase& c : cases) {
     EXPECT_EQ(VirtualKeyFromSdl(c.sdlKey), c.virtualKey) << "SDL key " << c.sdlKey;
   }
+}
+
+// SDL's controller buttons by place: the pad mapping's names, by SDL's own name for each.
+TEST(PadButtons, EachSdlButtonIsTheOneInItsPlace) {
+  const struct {
+    const char* sdlName;
+    const char* padName;  // nullptr: no pad button
+  } cases[] = {
+      {"a", "a"},
+      {"b", "b"},
+      {"x", "x"},
+      {"y", "y"},
+      {"back", "back"},
+      {"guide", "guide"},
+      {"start", "start"},
+      {"leftstick", "ls"},
+      {"rightstick", "rs"},
+      {"leftshoulder", "lb"},
+      {"rightshoulder", "rb"},
+      {"dpup", "up"},
+      {"dpdown", "down"},
+      {"dpleft", "left"},
+      {"dpright", "right"},
+      {"misc1", nullptr},
+      {"paddle1", nullptr},
+      {"touchpad", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sdlName);
+    const SDL_GameControllerButton sdl = SDL_GameControllerGetButtonFromString(c.sdlName);
+    ASSERT_NE(sdl, SDL_CONTROLLER_BUTTON_INVALID);
+    PadButton button = PadButton::South;
+    EXPECT_EQ(PadButtonFromSdl(sdl, button), c.padName != nullptr);
+    if (c.padName != nullptr) {
+      EXPECT_EQ(PadButtonName(button), c.padName);
+    }
+  }
+  PadButton button = PadButton::South;
+  EXPECT_FALSE(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_INVALID, button));
 }
 
 }  // namespace

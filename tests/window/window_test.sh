@@ -7,7 +7,10 @@
 # raises the first and leaves its log alone; a headless run plays beside it), nodisplay (no display server), dummy (SDL's window-less video driver),
 # record (a recorded game in the window replays to the same frames and log headless),
 # record-events (focus lost and back, Alt+Enter twice and a SIGTERM while recording replay the
-# same way, headless and in the window at the recorded pace), fullscreen and fullscreen-wm
+# same way, headless and in the window at the recorded pace), pad (SDL's virtual pads, plugged
+# in, pressed and unplugged inside the game, play two games and quit, and the recording replays
+# to the same frames and log headless), nox (without X, by SDL's dummy driver, a replay in the
+# window plays to the frames and log of a headless one), fullscreen and fullscreen-wm
 # (full screen covers the screen, shows the picture whole and centred and takes clicks, on a
 # bare X server and under openbox), identity (the window's class is the desktop entry's and its
 # icon the entry's helicopter).
@@ -376,6 +379,37 @@ dummy() {
   expect_clean_stop "$GAME_PID" dummy "SIGTERM with the dummy video driver"
 }
 
+# No X and no Wayland, as on a handheld that SDL drives by KMSDRM: SDL's dummy driver stands in
+# for a display (its offscreen driver would do as well, but loads EGL, whose leaks LeakSanitizer
+# cannot name to suppress), and the window replays the pad's golden run at its recorded pace to
+# the frames and log a headless replay gives.
+no_x() {
+  local recording
+  recording=$(cd "$(dirname "$0")/../golden/pad-flight" && pwd)/run.rec
+  # The game itself links no X library (Xlib's calls come from the one SDL loads on X).
+  if command -v readelf >/dev/null && readelf -d "$TANVEK" | grep -q 'NEEDED.*libX11'; then
+    fail "the game links libX11"
+  fi
+  mkdir -p "$WORK/nox" "$WORK/headless"
+  (cd "$WORK/nox" &&
+    exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy "$TANVEK" --scale 2 \
+      --replay "$recording" --frame-hashes "$WORK/nox.hashes" \
+      >"$WORK/nox.out" 2>"$WORK/nox.err") &
+  GAME_PID=$!
+  # A replay in a window stays on its last frame until the window is closed: SIGTERM closes it.
+  wait_replay_end nox
+  kill -TERM "$GAME_PID"
+  wait_exit "$GAME_PID" 10
+  local code=$EXIT_CODE
+  ((code == 0)) || fail "the replay in a window without X exited with $code: $(cat "$WORK/nox.err")"
+  (cd "$WORK/headless" && "$TANVEK" --headless --replay "$recording" \
+    --frame-hashes "$WORK/headless.hashes" 2>"$WORK/headless.err") ||
+    fail "the headless replay failed: $(cat "$WORK/headless.err")"
+  same_frames "$WORK/nox.hashes" "$WORK/headless.hashes" "the replay in a window without X"
+  cmp -s "$WORK/nox/log.txt" "$WORK/headless/log.txt" || fail "the replay's log without X differs"
+  echo "replayed $(wc -l <"$WORK/nox.hashes") frames without X"
+}
+
 make_work
 # Waits up to 20 s for the menu's buttons to come back (the helicopter crashed).
 wait_menu() {
@@ -541,6 +575,92 @@ record() {
   echo "recorded and replayed $frames frames ($(wc -c <"$WORK/run.rec") bytes of recording)"
 }
 
+# Waits up to $2 seconds for the menu's buttons to be shown (when $1 is shown) or gone.
+wait_buttons() {
+  local want=$1 limit=$2 i
+  for ((i = 0; i < limit * 10; i++)); do
+    shoot
+    if [[ $want == shown ]]; then buttons_shown && return 0; else buttons_gone && return 0; fi
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for the buttons $want"
+    sleep 0.1
+  done
+  fail "the menu's buttons were never $want"
+}
+
+# The game's own pads: SDL's virtual joysticks, which the driver attaches and presses as the
+# pad script says (TANVEK_TEST_VIRTUAL_PADS), its ticks counted from the window's focus. A
+# virtual trigger's axis runs from -32768 (let go) to 32767 (pulled fully).
+pad() {
+  cat >"$WORK/pads.txt" <<'PADS'
+0    plug 0
+# New Game from the pad, a climb, and down into the floor
+1500 press 0 a
+1700 release 0 a
+1900 axis 0 righttrigger 30000
+2000 axis 0 righttrigger -32768
+# New Game again with Start; climbs by the trigger and, on a second device that SDL knows
+# only as a joystick, by its first button
+6000 press 0 start
+6050 release 0 start
+6200 axis 0 righttrigger 30000
+6300 plug 1 joystick
+6400 press 1 0
+# unplugged while the trigger is held: the joystick's button still holds, and let go sinks
+6500 unplug 0
+6700 plug 0
+6800 release 1 0
+7000 axis 0 righttrigger 30000
+7200 axis 0 righttrigger -32768
+# on the menu after the crash: Back quits
+12000 press 0 back
+PADS
+  start_xvfb
+  TANVEK_TEST_VIRTUAL_PADS=$WORK/pads.txt start_game window --scale "$SCALE" \
+    --record "$WORK/run.rec" --frame-hashes "$WORK/window.hashes"
+  wait_window
+  wait_first_frame
+  buttons_shown || fail "no menu at the start"
+  wait_buttons gone 10  # "New Game" by A
+  wait_buttons shown 10 # the crash
+  wait_buttons gone 10  # "New Game" by Start
+  wait_buttons shown 10 # the second crash
+  STOP_SECONDS=20 expect_clean_stop "$GAME_PID" window "\"Quit\" by Back"
+  local item
+  for item in "pad-down a" "pad-up a" "pad-trigger rt 31383" "pad-trigger rt 0" \
+    "pad-down start" "pad-removed" "pad-down back"; do
+    grep -q "^$item " "$WORK/run.rec" || fail "the recording has no '$item' line"
+  done
+  # Three devices played: the pad, the joystick, and the pad plugged back in.
+  local pads
+  pads=$(sed -n 's/^pad-[a-z]* .* \([0-9]*\)$/\1/p' "$WORK/run.rec" | sort -u | wc -l)
+  ((pads == 3)) || fail "the recording holds $pads pads, expected 3: $(grep ^pad "$WORK/run.rec")"
+
+  mkdir -p "$WORK/replay"
+  (cd "$WORK/replay" && "$TANVEK" --headless --replay "$WORK/run.rec" \
+    --frame-hashes "$WORK/replay.hashes" 2>"$WORK/replay.err")
+  local code=$?
+  ((code == 0)) || fail "the headless replay exited with $code: $(cat "$WORK/replay.err")"
+  same_frames "$WORK/window.hashes" "$WORK/replay.hashes" "the headless replay of the pads' run"
+  cmp -s "$WORK/window/log.txt" "$WORK/replay/log.txt" || fail "the replay's log differs"
+  echo "played with pads and replayed $(wc -l <"$WORK/window.hashes") frames"
+
+  # A mapping from SDL_GAMECONTROLLERCONFIG, which SDL reads itself, makes a device it knows
+  # only as a joystick a controller: its first button, unmapped, does nothing, and the fourth,
+  # mapped as Back, quits. (The GUID is that of SDL's virtual joystick, without its CRC.)
+  cat >"$WORK/mapped.txt" <<'PADS'
+0    plug 0 joystick
+500  press 0 0
+600  release 0 0
+1000 press 0 3
+PADS
+  SDL_GAMECONTROLLERCONFIG="ff0000005669727475616c204a007600,Tanvek Test Stick,a:b2,back:b3" \
+    TANVEK_TEST_VIRTUAL_PADS=$WORK/mapped.txt start_game mapped --scale "$SCALE" \
+    --record "$WORK/mapped.rec"
+  STOP_SECONDS=20 expect_clean_stop "$GAME_PID" mapped "Back by a mapping of SDL_GAMECONTROLLERCONFIG"
+  grep -q '^pad-down back ' "$WORK/mapped.rec" || fail "the mapped device's Back was not taken"
+  if grep -q '^pad-down a ' "$WORK/mapped.rec"; then fail "the mapped device's first button played"; fi
+}
+
 # The frame hashes of two runs agree; else fails naming the first difference.
 same_frames() {
   local a=$1 b=$2 what=$3
@@ -674,6 +794,8 @@ case $MODE in
   dummy) dummy ;;
   record) record ;;
   record-events) record_events ;;
+  pad) pad ;;
+  nox) no_x ;;
   fullscreen) fullscreen ;;
   fullscreen-wm) fullscreen openbox ;;
   *) fail "unknown mode $MODE" ;;

@@ -257,6 +257,10 @@ std::string HostUsage() {
     }
     usage += line + "\n";
   }
+  // The pad's mapping in brief (platform/input.h holds it, docs/gamepad.md tells it whole).
+  usage +=
+      "\nA game pad plays: A or the right trigger held climbs, let go sinks.\n"
+      "On the menu A or Start starts a new game, Back quits.\n";
   return usage;
 }
 

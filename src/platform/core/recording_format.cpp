@@ -16,11 +16,19 @@ namespace platform {
 
 namespace {
 
+std::string VersionLine(int version) { return "tanvek-recording " + std::to_string(version); }
 constexpr char kVersionPrefix[] = "tanvek-recording ";
-constexpr int kFormatVersion = 1;
-constexpr char kVersionLine[] = "tanvek-recording 1";
 // The second line, a comment to every reader of this format: who wrote the file.
 constexpr char kWriterPrefix[] = "# written by ";
+
+// The version a first line names, 0 for one that names none this game reads: every version from
+// 1 (no pad lines) to the newest reads, as the newest's items are a superset of the older's.
+int VersionOf(const std::string& line) {
+  for (int version = 1; version <= kRecordingVersion; ++version) {
+    if (line == VersionLine(version)) return version;
+  }
+  return 0;
+}
 // Idle tokens per line, so that a line stays short enough to read and diff.
 constexpr size_t kTokensPerLine = 12;
 // A group of runs read back in one token: at most this many runs, repeated at most this often.
@@ -280,6 +288,11 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
     return true;
   }
   HostInput input;
+  if (IsPadCommand(verb, input.kind)) {
+    if (!ParsePadArguments(std::span(words).subspan(1), input, what)) return false;
+    builder.AddInput(input);
+    return true;
+  }
   bool known = false;
   for (const auto& entry : kInputNames) {
     if (verb == entry.name) {
@@ -340,6 +353,11 @@ bool ParseItemLine(const std::vector<std::string>& words, Builder& builder, std:
       }
       input.signalName = words[2];
       break;
+    case HostInput::Kind::PadDown:
+    case HostInput::Kind::PadUp:
+    case HostInput::Kind::PadTrigger:
+    case HostInput::Kind::PadRemoved:
+      break;
   }
   builder.AddInput(input);
   return true;
@@ -371,23 +389,26 @@ bool LoadRecording(const std::string& path, Recording& recording, std::string& e
       return false;
     };
     if (number == 1) {
-      if (text != kVersionLine) {
-        uint64_t version = 0;
+      const int version = VersionOf(text);
+      if (version == 0) {
+        uint64_t named = 0;
         if (text.rfind(kVersionPrefix, 0) == 0 &&
             ParseUnsigned(std::string_view(text).substr(sizeof kVersionPrefix - 1), UINT32_MAX,
-                          version) &&
-            version > kFormatVersion) {
-          return fail("a recording of format version " + std::to_string(version) +
-                      ", newer than this game reads (" + std::to_string(kFormatVersion) +
+                          named) &&
+            named > static_cast<uint64_t>(kRecordingVersion)) {
+          return fail("a recording of format version " + std::to_string(named) +
+                      ", newer than this game reads (" + std::to_string(kRecordingVersion) +
                       "): a later version of it wrote the file");
         }
         if (text.rfind(kVersionPrefix, 0) == 0) {
-          return fail("a recording of another version ('" + Shown(text) + "'; this game reads " +
-                      kVersionLine + ")");
+          return fail("a recording of another version ('" + Shown(text) +
+                      "'; this game reads versions 1 to " + std::to_string(kRecordingVersion) +
+                      ")");
         }
-        return fail("not a recording (the first line is not '" + std::string(kVersionLine) + "')");
+        return fail("not a recording (the first line is not '" + VersionLine(kRecordingVersion) +
+                    "')");
       }
-      result.format = kFormatVersion;
+      result.format = version;
       continue;
     }
     if (number == 2 && text.rfind(kWriterPrefix, 0) == 0) {
@@ -507,7 +528,8 @@ int RecordingCursor::Line() const {
 // Writing.
 
 std::vector<std::string> OpeningLines(bool foreground) {
-  return {kVersionLine, kWriterPrefix + WriterName(), foreground ? "foreground 1" : "foreground 0"};
+  return {VersionLine(kRecordingVersion), kWriterPrefix + WriterName(),
+          foreground ? "foreground 1" : "foreground 0"};
 }
 
 std::string TickLine(uint32_t step) { return "tick +" + std::to_string(step); }
@@ -537,6 +559,11 @@ std::string InputLine(const HostInput& input) {
     case HostInput::Kind::Close:
       if (!input.signalName.empty()) line += " signal " + input.signalName;
       break;
+    case HostInput::Kind::PadDown:
+    case HostInput::Kind::PadUp:
+    case HostInput::Kind::PadTrigger:
+    case HostInput::Kind::PadRemoved:
+      return PadLine(input);
   }
   return line;
 }

@@ -21,12 +21,19 @@
 //   focus-lost        the window loses focus               WM_ACTIVATE (WA_INACTIVE), WM_KILLFOCUS
 //   focus-gained      the window gets it back              WM_ACTIVATE (WA_ACTIVE), WM_SETFOCUS
 //   close             the window is closed: the run ends (WM_QUIT with exit code 0)
+//   pad-down BUTTON [PAD]            a game pad's button pressed (PAD: a number, 0 if left out)
+//   pad-up BUTTON [PAD]              released
+//   pad-trigger BUTTON VALUE [PAD]   a trigger (lt, rt) pulled VALUE, 0 to 32767, of the way
+//   pad-removed [PAD]                the pad unplugged
 //   screenshot PATH   the latest frame, in landscape, as a PNG file at PATH (the rest of the
 //                     line, so it may hold blanks)
 //
 // KEY is a letter or digit (A, 7), a virtual-key number (decimal, or hexadecimal after 0x), or
 // one of: space return escape back tab left up right down shift control alt f10. Alt, keys
 // pressed while Alt is held, and F10 arrive as WM_SYSKEYDOWN / WM_SYSKEYUP, as on the desktop.
+//
+// BUTTON is one of: a b x y back guide start ls rs lb rb up down left right lt rt (a is the
+// button at the bottom of the four, as platform/input.h says); the pad's mapping is there too.
 //
 // A line that cannot be understood stops the run before it starts; the message repeats the part
 // at fault as Shown (core/text_input.h) writes it.
@@ -121,6 +128,9 @@ bool HeadlessDriver::LoadScript(const std::string& path, std::string& error) {
       input.kind = command == "focus-lost"     ? HostInput::Kind::FocusLost
                    : command == "focus-gained" ? HostInput::Kind::FocusGained
                                                : HostInput::Kind::Close;
+    } else if (IsPadCommand(command, input.kind)) {
+      std::string what;
+      if (!ParsePadArguments(arguments, input, what)) return fail(what);
     } else if (command == "screenshot") {
       if (arguments.empty()) return fail("screenshot needs a file name");
       events.push_back({tick, Screenshot{std::string(AfterWords(content, 2))}, number});

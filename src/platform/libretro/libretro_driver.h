@@ -38,16 +38,13 @@ struct FrontendInput {
   bool operator==(const FrontendInput&) const = default;
 };
 
-// Where each pad button puts the stylus on the native screen: A and Start on "New Game", B
-// between the two buttons of the menu (a climb that never taps one), Select on "Quit".
-struct NativePoint {
-  int32_t x;
-  int32_t y;
-  bool operator==(const NativePoint&) const = default;
-};
-constexpr NativePoint kNewGamePoint{155, 165};
-constexpr NativePoint kClimbPoint{120, 160};
-constexpr NativePoint kQuitPoint{85, 165};
+// Where each pad button puts the stylus on the native screen, the points of every target's pad
+// mapping (platform/input.h): A and Start on "New Game", B between the two buttons of the menu
+// (a climb that never taps one), Select on "Quit".
+using ::platform::kClimbPoint;
+using ::platform::kNewGamePoint;
+using ::platform::kQuitPoint;
+using ::platform::NativePoint;
 
 // The frontend's pointer units over the landscape picture to the native pixel under it.
 NativePoint PointerToNative(int32_t pointerX, int32_t pointerY);

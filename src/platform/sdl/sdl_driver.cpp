@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/frames.h"
 #include "platform/input.h"
 #include "platform/sdl/close_signals.h"
 #include "platform/sdl/key_mapping.h"
 #include "platform/sdl/pacer.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/stats.h"
+#include "platform/sdl/virtual_pads.h"
 #include "platform/sdl/window_mapping.h"
 #include "platform/sdl/window_surface.h"
 #include "platform/sdl/window_system.h"
@@ -67,6 +70,8 @@ class SdlDriver final : public Driver {
   void WindowShown(int showCommand) override;
   void PresentFrame(const uint16_t* pixels, int width, int height) override;
   void Raise() override;
+  // A test's pads, stepped in each poll (virtual_pads.h).
+  void SetVirtualPads(std::unique_ptr<sdl::VirtualPads> pads) { virtualPads_ = std::move(pads); }
 
  private:
   enum class StylusOwner { None, Mouse, Finger };
@@ -115,6 +120,9 @@ class SdlDriver final : public Driver {
   sdl::WindowSurface surface_;
   sdl::Presenter presenter_;
   sdl::Stats stats_;
+  // Closed before SDL is shut down.
+  std::unique_ptr<sdl::Pads> pads_ = std::make_unique<sdl::Pads>();
+  std::unique_ptr<sdl::VirtualPads> virtualPads_;
 };
 
 SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, int scale,
@@ -140,6 +148,8 @@ SdlDriver::SdlDriver(std::unique_ptr<CloseSignals> signals, SDL_Window* window, 
 
 SdlDriver::~SdlDriver() {
   stats_.Write(surface_.FormatName(), scale_, pacer_.SkippedTicks(), Now());
+  virtualPads_.reset();
+  pads_.reset();
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -366,8 +376,12 @@ bool SdlDriver::HandleEvent(const SDL_Event& event) {
       if (stylus_ != StylusOwner::Finger || event.tfinger.fingerId != finger_) return false;
       FeedStylus(HostInput::Kind::StylusMove, FingerToNative(event.tfinger.x, event.tfinger.y));
       return true;
-    default:
-      return false;
+    default: {
+      std::vector<HostInput> inputs;
+      if (!pads_->Handle(event, inputs)) return false;
+      for (const HostInput& input : inputs) Feed(input);
+      return !inputs.empty();
+    }
   }
 }
 
@@ -395,6 +409,7 @@ bool SdlDriver::PumpHostEvents() {
     Feed(HostInput{.kind = HostInput::Kind::Close, .signalName = sdl::CloseSignalName(number)});
     posted = true;
   }
+  if (virtualPads_ != nullptr && active_) virtualPads_->Step(SDL_GetTicks());
   // One pump, then everything it queued (SDL_PollEvent would pump again for every event).
   SDL_PumpEvents();
   SDL_Event event;
@@ -480,6 +495,9 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     error = std::string("no display found (is X or Wayland running? ") + SDL_GetError() + ")";
     return nullptr;
   }
+  // Pads are welcome, not needed: without SDL's joystick part (no device access) the game plays
+  // without them. SDL reads SDL_GAMECONTROLLERCONFIG's mappings as the part starts.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // Without a display SDL falls back on drivers that show nothing; only take one when asked.
   const char* video = SDL_GetCurrentVideoDriver();
   if (video != nullptr && unset(requested) &&
@@ -515,7 +533,16 @@ std::unique_ptr<Driver> CreateSdlDriver(const HostOptions& options, std::string&
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen);
+  auto driver = std::make_unique<SdlDriver>(std::move(signals), window, scale, options.fullscreen);
+  if (const char* script = std::getenv(sdl::kVirtualPadsVariable); !unset(script)) {
+    auto pads = std::make_unique<sdl::VirtualPads>();
+    if (!pads->Load(script, error)) {
+      error = std::string(sdl::kVirtualPadsVariable) + ": " + error;
+      return nullptr;
+    }
+    driver->SetVirtualPads(std::move(pads));
+  }
+  return driver;
 }
 
 }  // namespace platform
