@@ -865,6 +865,90 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     }
   });
 
+  await t.test('a game pad: from the menu to a crash and back, connected and disconnected',
+               async () => {
+    const padded = await browser.newContext({viewport: {width: 1100, height: 800}});
+    try {
+      const tab = await padded.newPage();
+      // A scripted pad of the standard mapping, in place of the browser's.
+      await tab.addInitScript(() => {
+        const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false,
+                                                         value: 0}));
+        const pad = {id: 'scripted pad', index: 0, connected: false, mapping: 'standard',
+                     buttons, axes: [0, 0, 0, 0], timestamp: 0};
+        const tell = (type) => {
+          const event = new Event(type);
+          event.gamepad = pad;
+          window.dispatchEvent(event);
+        };
+        window.scriptedPad = {
+          reads: 0,
+          connect() {
+            pad.connected = true;
+            tell('gamepadconnected');
+          },
+          disconnect() {
+            pad.connected = false;
+            tell('gamepaddisconnected');
+          },
+          press(index, down) {
+            buttons[index].pressed = down;
+            buttons[index].value = down ? 1 : 0;
+            pad.timestamp += 1;
+          },
+        };
+        navigator.getGamepads = () => {
+          window.scriptedPad.reads += 1;
+          return pad.connected ? [pad] : [null];
+        };
+      });
+      await tab.goto(url);
+      await waitState(tab, 'running');
+      await tab.evaluate(installProbe, colours);
+      const reads = () => tab.evaluate(() => window.scriptedPad.reads);
+      const SOUTH = 0;
+      const BACK = 8;
+
+      // No pad: the menu at rest reads none.
+      await nextFrames(tab, 3);
+      const before = await reads();
+      await nextFrames(tab, 10);
+      assert.equal(await reads(), before, 'no pad is read while none is connected');
+
+      // Connected: "A" on the menu starts a game, held it climbs, let go it sinks to a crash.
+      await tab.evaluate(() => window.scriptedPad.connect());
+      await tab.evaluate(() => window.tanvekProbe.watch());
+      await tab.evaluate((i) => window.scriptedPad.press(i, true), SOUTH);
+      await tab.waitForFunction(() => window.tanvekProbe.watching.steps >= 20);
+      const held = await tab.evaluate(() => window.tanvekProbe.look());
+      assert.ok(!held.menu, 'the pad\'s "A" started a game');
+      await tab.evaluate((i) => window.scriptedPad.press(i, false), SOUTH);
+      const sunk = await sunkFromHighest(tab);
+      assert.ok(sunk.menu || sunk.heliBottom >= 0, 'it sank once "A" was let go');
+      await tab.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+      await tab.evaluate(() => window.tanvekProbe.unwatch());
+
+      // The menu with a pad connected: the pad is read at every frame, and no more once it is
+      // gone.
+      let now = await reads();
+      await nextFrames(tab, 10);
+      assert.ok(await reads() >= now + 5, 'a connected pad is read at every frame');
+      await tab.evaluate(() => window.scriptedPad.disconnect());
+      await nextFrames(tab, 3);
+      now = await reads();
+      await nextFrames(tab, 10);
+      assert.equal(await reads(), now, 'a disconnected pad is read no more');
+
+      // Connected again: "Back" on the menu quits.
+      await tab.evaluate(() => window.scriptedPad.connect());
+      await tab.evaluate((i) => window.scriptedPad.press(i, true), BACK);
+      await waitState(tab, 'ended');
+      await tab.evaluate((i) => window.scriptedPad.press(i, false), BACK);
+    } finally {
+      await padded.close();
+    }
+  });
+
   await t.test('a clear message where a picture cannot be loaded, or WebAssembly is missing',
                async () => {
     const failing = await browser.newPage();

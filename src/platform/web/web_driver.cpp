@@ -31,7 +31,8 @@ extern "C" {
 // Starts listening to the page; false when there is no page (under node) or no canvas.
 int tanvek_web_attach(void);
 void tanvek_web_detach(void);
-// Takes the oldest input into record (kind, x, y, key, flags); false when there is none.
+// Takes the oldest input into record (kind, x, y, key, flags, pad, button, value); false when
+// there is none.
 int tanvek_web_next_input(int32_t* record);
 // The page's clock, milliseconds (performance.now).
 double tanvek_web_now(void);
@@ -61,7 +62,12 @@ enum InputKind : int32_t {
   kFocusLost = 5,
   kFocusGained = 6,
   kClose = 7,
+  kPadDown = 8,
+  kPadUp = 9,
+  kPadTrigger = 10,
+  kPadRemoved = 11,
 };
+constexpr int32_t kRecordFields = 8;
 constexpr int32_t kFlagAlt = 1;
 constexpr int32_t kFlagRepeat = 2;
 constexpr int32_t kFlagMinimised = 4;
@@ -137,7 +143,7 @@ WebDriver::~WebDriver() {
 
 bool WebDriver::TakeInput() {
   bool posted = false;
-  int32_t record[5];
+  int32_t record[kRecordFields];
   while (tanvek_web_next_input(record) != 0) {
     HostInput input;
     input.x = record[1];
@@ -146,6 +152,11 @@ bool WebDriver::TakeInput() {
     input.alt = (record[4] & kFlagAlt) != 0;
     input.repeat = (record[4] & kFlagRepeat) != 0;
     input.minimised = (record[4] & kFlagMinimised) != 0;
+    input.pad = static_cast<uint32_t>(record[5]);
+    // The page names a pad's buttons by the order of PadButton.
+    if (record[6] < 0 || record[6] > static_cast<int32_t>(PadButton::RightTrigger)) continue;
+    input.button = static_cast<PadButton>(record[6]);
+    input.value = record[7];
     switch (record[0]) {
       case kStylusDown:
         input.kind = HostInput::Kind::StylusDown;
@@ -170,6 +181,18 @@ bool WebDriver::TakeInput() {
         break;
       case kClose:
         input.kind = HostInput::Kind::Close;
+        break;
+      case kPadDown:
+        input.kind = HostInput::Kind::PadDown;
+        break;
+      case kPadUp:
+        input.kind = HostInput::Kind::PadUp;
+        break;
+      case kPadTrigger:
+        input.kind = HostInput::Kind::PadTrigger;
+        break;
+      case kPadRemoved:
+        input.kind = HostInput::Kind::PadRemoved;
         break;
       default:
         continue;
