@@ -72,7 +72,8 @@ const PEERS = {
   'static.html': '<!doctype html><title>static</title><p>A static page.</p>',
   'canvas.html': `<!doctype html><title>canvas</title>
 <body style="margin:0;background:#000">
-<canvas id="c" width="320" height="240" style="width:960px;height:720px;image-rendering:pixelated"></canvas>
+<canvas id="c" width="320" height="240"
+        style="width:960px;height:720px;image-rendering:pixelated"></canvas>
 <script>
 const context = document.getElementById('c').getContext('2d', {alpha: false});
 const image = context.createImageData(320, 240);

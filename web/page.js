@@ -463,7 +463,8 @@
     try {
       address = new URL(decodeURIComponent(given), window.location.href);
     } catch (e) {
-      return Promise.reject(new Error('The link to a recording, ' + given + ', is not an address.'));
+      return Promise.reject(
+          new Error('The link to a recording, ' + given + ', is not an address.'));
     }
     if (address.origin != window.location.origin) {
       return Promise.reject(new Error(

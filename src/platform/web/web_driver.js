@@ -176,7 +176,8 @@ mergeInto(LibraryManager.library, {
           var name = TanvekWeb.padButtons[j];
           var trigger = j == 6 || j == 7;
           var pulled = typeof button.value == 'number' ? button.value : (button.pressed ? 1 : 0);
-          var value = trigger ? Math.round(Math.min(Math.max(pulled, 0), 1) * TanvekWeb.triggerFull) :
+          var full = TanvekWeb.triggerFull;
+          var value = trigger ? Math.round(Math.min(Math.max(pulled, 0), 1) * full) :
                                 (button.pressed ? 1 : 0);
           var was = state.values[j] || 0;
           if (value == was) continue;
