@@ -7,6 +7,9 @@
 #   scripts/web.sh --test       build, then run the browser build's tests: the golden runs
 #                               replayed by the same module under node, and the page in
 #                               Chromium (playwright-core, from tests/web/package-lock.json)
+#   scripts/web.sh --bench [S]  build, then print the page's CPU in Chromium in its menu and
+#                               played, beside a 60 Hz canvas page and a static page (S seconds
+#                               each, 20 unless given; bench/page_cpu.js)
 # libpng and zlib, which Debian does not package for Emscripten, are built from Debian's source
 # packages into build-web/deps/ the first time, and reused after. The page's build takes nothing
 # of SDL: the page is its window, and pictures are decoded by the platform's own decoder.
@@ -18,12 +21,14 @@ source scripts/lib/debian_source.sh
 
 mode=serve
 port=8000
+seconds=20
 while (($#)); do
   case $1 in
     --build) mode=build; shift ;;
     --test) mode=test; shift ;;
+    --bench) mode=bench; shift; [[ ${1:-} =~ ^[0-9]+$ ]] && { seconds=$1; shift; } ;;
     --port) port=${2:?--port needs a number}; shift 2 ;;
-    *) echo "usage: web.sh [--build | --test | --port N]" >&2; exit 2 ;;
+    *) echo "usage: web.sh [--build | --test | --bench [S] | --port N]" >&2; exit 2 ;;
   esac
 done
 
@@ -31,7 +36,7 @@ scripts/deps.sh web
 
 # emcc runs node programs that need Debian's node modules.
 export NODE_PATH=/usr/share/nodejs
-jobs=$(nproc)
+jobs=${TANVEK_JOBS:-$(nproc)}  # TANVEK_JOBS: fewer on a shared machine
 build=$ROOT/build-web
 deps=$build/deps
 prefix=$deps/install
@@ -88,7 +93,7 @@ case $mode in
   build)
     echo "web.sh: the page is in build-web/site/"
     ;;
-  test)
+  test | bench)
     # The tests leave the player's home alone: Chromium's profile, dconf's files and npm's logs
     # go to a scratch home, removed at the end. npm keeps its downloads in the build folder (or
     # where npm_config_cache says), so a second run fetches nothing, and the player's own npm
@@ -103,6 +108,10 @@ case $mode in
     export HOME=$test_home XDG_CONFIG_HOME=$test_home/.config XDG_CACHE_HOME=$test_home/.cache \
       XDG_DATA_HOME=$test_home/.local/share XDG_STATE_HOME=$test_home/.local/state
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    if [[ $mode == bench ]]; then
+      node bench/page_cpu.js "$build/site" "$seconds"
+      exit
+    fi
     # The results also as JUnit XML and TAP in the build folder, whose counts scripts/test.sh
     # reports. The page's test runs on its own, so that the figures it prints are seen.
     rm -f "$build/ctest-results.xml" "$build/page-test.tap"

@@ -20,6 +20,7 @@
   var canvas = document.getElementById('screen');
   var message = document.getElementById('message');
   var again = document.getElementById('again');
+  var watching = document.getElementById('watching');
   var progress = document.getElementById('progress');
   var full = document.getElementById('full');
   var turn = document.getElementById('turn');
@@ -27,12 +28,11 @@
   var BUTTON = 44;
   var MARGIN = 6;
 
-  // ?record: the game is recorded (--record), and the recording offered for saving at the end,
-  // to be replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept
-  // too (--frame-hashes). Both are kept in tanvekPage for tests.
+  // Every game is recorded (--record), and the recording offered for saving at the end, to be
+  // replayed by any build of the game (--replay); ?hashes: the hash of every frame is kept too
+  // (--frame-hashes). Both are kept in tanvekPage for tests.
   var query = new URLSearchParams(window.location.search);
-  var outputs = [];
-  if (query.has('record')) outputs.push({option: '--record', file: 'run.rec', key: 'recording'});
+  var outputs = [{option: '--record', file: 'run.tanvek', key: 'recording'}];
   if (query.has('hashes')) {
     outputs.push({option: '--frame-hashes', file: 'frames.txt', key: 'frameHashes'});
   }
@@ -47,9 +47,11 @@
   };
   window.tanvekPage = figures;
 
+  // The page's state, told at every animation frame while the game runs: the document is only
+  // touched when it changes, since any change of it has the browser look at its style again.
   function setState(state, text) {
-    body.setAttribute('data-state', state);
-    if (text !== undefined) message.textContent = text;
+    if (body.getAttribute('data-state') != state) body.setAttribute('data-state', state);
+    if (text !== undefined && message.textContent != text) message.textContent = text;
   }
 
   function fail(text) {
@@ -206,6 +208,17 @@
     return flush;
   }
 
+  // The name a recording is saved under: the game's, the local time of the end, and the type the
+  // desktop's game opens.
+  function recordingName(date) {
+    var two = function(n) {
+      return (n < 10 ? '0' : '') + n;
+    };
+    return 'tanvek-' + date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' +
+           two(date.getDate()) + '-' + two(date.getHours()) + two(date.getMinutes()) +
+           two(date.getSeconds()) + '.tanvek';
+  }
+
   // The files the game wrote for the page's outputs, into tanvekPage, and the recording as a
   // link to save it.
   function collect(module) {
@@ -219,20 +232,49 @@
     if (figures.recording) {
       var link = document.getElementById('save');
       if (link.href) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob([figures.recording], {type: 'text/plain'}));
+      link.href = URL.createObjectURL(
+          new Blob([figures.recording], {type: 'application/octet-stream'}));
+      link.download = recordingName(new Date());
       link.hidden = false;
     }
   }
 
-  function start() {
+  // The game now running (its module), and a recording to watch once it has closed.
+  var current = null;
+  var pending = null;
+
+  // Says what a watched recording reached: each game's distance as the game's own label showed
+  // it, told by the replay itself (as --verify tells it).
+  function tallyText(tally) {
+    var distances = tally.distances;
+    if (distances.length == 0) return 'No game was played in it.';
+    var text = distances.length == 1 ? 'Verified distance: ' + distances[0] :
+        'Verified distances: ' + distances.join(', ') + ' (best ' +
+        Math.max.apply(null, distances) + ')';
+    if (tally.lastInFlight) text += '; the last game was still in flight when it ended';
+    return text + '.';
+  }
+
+  // Starts a game, or, with watch ({name, bytes}), the game replaying that recording at its
+  // recorded pace.
+  function start(watch) {
     figures.games += 1;
     var shown = false;
     var flushLog = function() {};
     var instance = null;
+    var lastError = '';
     var args = [];
+    var replayFile = FOLDER + '/watched.tanvek';
     outputs.forEach(function(output) {
+      // A watched recording is not recorded again.
+      if (watch && output.option == '--record') return;
       args.push(output.option, FOLDER + '/' + output.file);
     });
+    if (watch) args.push('--replay', replayFile);
+    figures.watching = watch ? watch.name : null;
+    figures.verified = null;
+    figures.recording = null;
+    watching.textContent = watch ? 'Watching the recording ' + watch.name : '';
     document.getElementById('save').hidden = true;
     again.hidden = true;
     figures.held = false;
@@ -240,7 +282,9 @@
     var showRunning = function() {
       var status = figures.status;
       if (!status || ended) return;
-      if (figures.held) {
+      if (watch) {
+        if (shown) setState('watching');
+      } else if (figures.held) {
         setState('held');
       } else if (shown || !status.active) {
         setState(status.active ? 'running' : 'paused');
@@ -249,6 +293,14 @@
     var ended = false;
     figures.status = null;
     if (body.getAttribute('data-state') != 'loading') setState('loading', 'Starting…');
+    current = {
+      close: function() {
+        if (instance && instance['tanvekClose']) instance['tanvekClose']();
+      },
+      ended: function() {
+        return ended;
+      },
+    };
     window.createTanvek({
       canvas: canvas,
       tanvekStage: stage,
@@ -269,6 +321,7 @@
         PICTURES.forEach(function(name) {
           module.FS.writeFile(FOLDER + '/' + name, pictures[name]);
         });
+        if (watch) module.FS.writeFile(replayFile, watch.bytes);
         module.FS.chdir(FOLDER);
         flushLog = logDevice(module);
       }],
@@ -276,6 +329,7 @@
         console.log(text);
       },
       printErr: function(text) {
+        lastError = text;
         console.error(text);
       },
       onTanvekStatus: function(status) {
@@ -284,21 +338,52 @@
           shown = true;
           if (figures.firstFrameMs === null) figures.firstFrameMs = performance.now();
         }
+        // A recording to watch in this game's place: the game is closed once it can be.
+        if (pending) current.close();
         showRunning();
       },
       onTanvekHeld: function(held) {
         figures.held = held;
         showRunning();
       },
-      onExit: function() {
+      onTanvekTally: function(tally) {
+        figures.verified = {
+          distances: tally.distances,
+          best: tally.distances.length ? Math.max.apply(null, tally.distances) : null,
+          lastInFlight: tally.lastInFlight,
+        };
+      },
+      onExit: function(code) {
         ended = true;
         flushLog();
         if (instance) collect(instance);
+        if (pending) {
+          var next = pending;
+          pending = null;
+          start(next);
+          return;
+        }
+        // The game's own message: the recording's fault, or where its replay went astray.
+        var said = lastError.replace(/^tanvek: /, '');
+        if (watch && !shown) {
+          fail('The recording ' + watch.name + ' could not be played: ' +
+               (said || 'its log is in the browser\'s console.'));
+          again.hidden = false;
+          return;
+        }
         if (!shown) {
           fail('The game could not start: its log is in the browser\'s console.');
           return;
         }
-        setState('ended', 'The game has ended.');
+        if (watch && code != 0) {
+          setState('ended', 'The recording ' + watch.name + ' did not play as it was made: ' +
+                   (said || 'its log is in the browser\'s console.'));
+        } else if (watch) {
+          setState('ended', 'The recording has ended. ' +
+                   tallyText(figures.verified || {distances: [], lastInFlight: false}));
+        } else {
+          setState('ended', 'The game has ended.');
+        }
         again.hidden = false;
         again.focus();
       },
@@ -312,9 +397,113 @@
     });
   }
 
+  // A recording to watch: in place of the game running, once it has closed.
+  function watchRecording(name, bytes) {
+    var watch = {name: name, bytes: new Uint8Array(bytes)};
+    if (!pictures) {
+      pending = watch;
+      return;
+    }
+    if (current && !current.ended()) {
+      pending = watch;
+      current.close();
+      return;
+    }
+    start(watch);
+  }
+
+  // Recordings as large as this are hours of play; a larger file is not one.
+  var MAX_RECORDING = 64 * 1024 * 1024;
+  function watchFile(file) {
+    if (file.size > MAX_RECORDING) {
+      fail('The file ' + file.name + ' is too large (' + file.size + ' bytes) to be a recording.');
+      again.hidden = false;
+      return;
+    }
+    file.arrayBuffer().then(function(bytes) {
+      watchRecording(file.name, bytes);
+    }, function(error) {
+      fail('The file ' + file.name + ' could not be read: ' + error.message);
+      again.hidden = false;
+    });
+  }
+
+  // A recording chosen with the file picker, or dropped anywhere on the page.
+  var picker = document.getElementById('open');
+  document.getElementById('watch').addEventListener('click', function() {
+    picker.value = '';
+    picker.click();
+  });
+  picker.addEventListener('change', function() {
+    if (picker.files && picker.files[0]) watchFile(picker.files[0]);
+  });
+  var carriesFiles = function(event) {
+    var types = event.dataTransfer && event.dataTransfer.types;
+    return !!types && Array.prototype.indexOf.call(types, 'Files') >= 0;
+  };
+  document.addEventListener('dragover', function(event) {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', function(event) {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    var files = event.dataTransfer.files;
+    if (files && files[0]) watchFile(files[0]);
+  });
+
+  // #replay=URL: a link to a recording to watch, from this page's own site only (the page is
+  // no way to fetch another site's files).
+  function watchLinked() {
+    var hash = window.location.hash;
+    if (hash.indexOf('#replay=') != 0) return null;
+    var given = hash.slice('#replay='.length);
+    var address;
+    try {
+      address = new URL(decodeURIComponent(given), window.location.href);
+    } catch (e) {
+      return Promise.reject(
+          new Error('The link to a recording, ' + given + ', is not an address.'));
+    }
+    if (address.origin != window.location.origin) {
+      return Promise.reject(new Error(
+          'The recording ' + address.href + ' is on another site (' + address.origin +
+          '): this page only plays recordings from its own, ' + window.location.origin + '.'));
+    }
+    var name = decodeURIComponent(address.pathname.split('/').pop()) || address.href;
+    return fetch(address.href).then(function(response) {
+      if (!response.ok) {
+        throw new Error('The recording ' + address.href + ' could not be loaded (HTTP ' +
+                        response.status + ' ' + response.statusText + ').');
+      }
+      return response.arrayBuffer();
+    }, function() {
+      throw new Error('The recording ' + address.href +
+                      ' could not be loaded (no answer from the server).');
+    }).then(function(bytes) {
+      if (bytes.byteLength > MAX_RECORDING) {
+        throw new Error('The file ' + address.href + ' is too large to be a recording.');
+      }
+      return {name: name, bytes: bytes};
+    });
+  }
+  var linkFailed = function(error) {
+    fail(error.message);
+    again.hidden = false;
+  };
+  window.addEventListener('hashchange', function() {
+    var linked = watchLinked();
+    if (linked) {
+      linked.then(function(watch) {
+        watchRecording(watch.name, watch.bytes);
+      }, linkFailed);
+    }
+  });
+
   again.addEventListener('click', function() {
     again.hidden = true;
-    start();
+    start(null);
   });
 
   // Full screen: the whole page, so that its notices stay in sight; on a phone also turned to
@@ -393,12 +582,25 @@
       loaded[name] = new Uint8Array(bytes);
     }));
   });
+  // A linked recording loads beside the game's files; a fault in it leaves the game to play.
+  var linked = watchLinked();
+  if (linked) linked.catch(function() {});
   Promise.all(loads).then(function() {
     pictures = loaded;
     loading = false;
     progress.value = 1;
-    start();
+    document.getElementById('watch').hidden = false;
     keepOffline();
+    if (!linked) {
+      // (A recording dropped while the page loaded is watched in the game's place.)
+      var dropped = pending;
+      pending = null;
+      start(dropped);
+      return;
+    }
+    linked.then(function(watch) {
+      start({name: watch.name, bytes: new Uint8Array(watch.bytes)});
+    }, linkFailed);
   }, function(error) {
     fail(error.message);
   });

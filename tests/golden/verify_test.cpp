@@ -31,9 +31,8 @@ struct Reached {
 const std::map<std::string, Reached> kReached = {
     {"focus-loss", {1, "6", "6", "quit"}},        {"key-quit", {1, "4 (in flight)", "4", "quit"}},
     {"long-flight", {1, "5005", "5005", "quit"}}, {"pad-flight", {1, "8", "8", "quit"}},
-    {"short-crash", {1, "6", "6", "quit"}},
-    {"two-games", {2, "3 12", "12", "quit"}},     {"wrap-explosion", {2, "6 6", "6", "quit"}},
-    {"wrap-flight", {2, "6 13", "13", "quit"}},
+    {"short-crash", {1, "6", "6", "quit"}},       {"two-games", {2, "3 12", "12", "quit"}},
+    {"wrap-explosion", {2, "6 6", "6", "quit"}},  {"wrap-flight", {2, "6 13", "13", "quit"}},
 };
 
 std::vector<std::string> RunNames() {
@@ -82,10 +81,11 @@ std::string Expected(const std::string& run) {
   std::snprintf(duration, sizeof duration, "%" PRIu64 ".%03" PRIu64 " s (%" PRIu64 " passes)",
                 recording.Length().milliseconds / 1000, recording.Length().milliseconds % 1000,
                 recording.Length().passes);
-  return "file: " + file.string() + "\nresult: replayed\nformat: 2\nwritten by: not said\n" +
-         "duration: " + duration + "\ngames: " + std::to_string(reached.games) +
-         "\ndistances: " + reached.distances + "\nbest: " + reached.best +
-         "\nended: " + reached.ended + "\n";
+  return "file: " + file.string() +
+         "\nresult: replayed\nformat: " + std::to_string(recording.format) +
+         "\nwritten by: not said\n" + "duration: " + duration +
+         "\ngames: " + std::to_string(reached.games) + "\ndistances: " + reached.distances +
+         "\nbest: " + reached.best + "\nended: " + reached.ended + "\n";
 }
 
 // A copy of a golden run's recording with the lines that match dropped.

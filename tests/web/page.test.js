@@ -528,18 +528,26 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     const other = await context.newPage();
     await other.bringToFront();
     await waitState(page, 'paused');
-    const tickPaused = await page.evaluate(() => window.tanvekPage.status.tick);
+    const paused = await page.evaluate(() => ({
+      tick: window.tanvekPage.status.tick,
+      now: performance.now(),
+    }));
     await page.evaluate(() => window.tanvekProbe.unwatch());
     await page.evaluate(() => window.tanvekProbe.watch());
     await nextFrames(page, 20);
     let still = await page.evaluate(() => window.tanvekProbe.unwatch());
     assert.equal(still.steps, 0, 'no step while another page has the focus');
-    assert.ok(await page.evaluate((t0) => window.tanvekPage.status.tick > t0, tickPaused),
-              'the clock went on');
+    const pausedMs = await page.evaluate((t0) => performance.now() - t0, paused.now);
     await page.bringToFront();
     await other.close();
     // Only a page that was hidden waits for a tap: this one goes on at once.
     await waitState(page, 'running');
+    // The game's clock went on while paused (the page may have slept meanwhile: the count
+    // follows the page's clock when it wakes).
+    const tickBack = await page.evaluate(() => window.tanvekPage.status.tick);
+    assert.ok(tickBack - paused.tick >= pausedMs - 50,
+              `the clock went on: ${tickBack - paused.tick} ms of ticks over a pause of ${
+                  pausedMs.toFixed(0)} ms`);
     // The game goes on: the flight scrolls on or, when it had crashed before the pause (the
     // helicopter left alone reaches the floor in half a second), the crash plays out to the
     // menu, from which a new flight scrolls.
@@ -651,6 +659,15 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     const picture = await pictureOnScreen(page, box);
     const centre = picture.shot.pixel(picture.left + 10 * 3, picture.top + 120 * 3);
     assert.ok(centre[0] + centre[1] + centre[2] > 0, 'the last picture stays, not a black canvas');
+    // Every game was recorded: the end offers the recording, a file of the game's own type.
+    assert.ok(await page.isVisible('#save'), '"Save recording" is offered');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.match(download.suggestedFilename(), /^tanvek-\d{4}-\d\d-\d\d-\d{6}\.tanvek$/);
+    const saved = fs.readFileSync(await download.path(), 'utf8');
+    assert.ok(saved.startsWith('tanvek-recording 2\n# written by tanvek '),
+              'a recording: ' + saved.slice(0, 40));
+    assert.equal(saved, await page.evaluate(() => window.tanvekPage.recording));
+    assert.match(saved, /\nend\b/, 'the recording is whole');
     await page.click('#again');
     await waitState(page, 'running');
     await nextFrames(page, 3);
@@ -673,7 +690,7 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
   await t.test('a game recorded in the page replays under node to the same frames', async () => {
     const recorded = await browser.newContext({viewport: {width: 1100, height: 800}});
     const other = await recorded.newPage();
-    await other.goto(url + '?record&hashes');
+    await other.goto(url + '?hashes');
     await waitState(other, 'running');
     await other.evaluate(installProbe, colours);
     const box = await canvasBox(other);
@@ -709,6 +726,227 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
     assert.equal(replayed.split('\n').length, files.frameHashes.split('\n').length,
                  'as many frames');
     assert.ok(replayed === files.frameHashes, 'the same frames, at the same ticks');
+  });
+
+  await t.test('recordings watched: dropped on the page, or linked; the distance verified',
+               async () => {
+    // Golden runs, whose last frame the native build made (the frame-N.png of the highest N).
+    const golden = (name) => {
+      const folder = path.join(__dirname, '..', 'golden', name);
+      const last = Math.max(...fs.readdirSync(folder).map(
+          (file) => Number((/^frame-(\d+)\.png$/.exec(file) || [0, -1])[1])));
+      const count = /\nframes (\d+)\n/.exec(fs.readFileSync(path.join(folder, 'frames.txt'),
+                                                           'utf8'))[1];
+      assert.equal(last + 1, Number(count), `${name}: frame-${last}.png is the last frame`);
+      const verify = childProcess.spawnSync(
+          process.execPath, ['--no-experimental-fetch', RUNNER, '--verify', '--json', 'run.rec'],
+          {cwd: folder, encoding: 'utf8'});
+      assert.equal(verify.status, 0, `${name}: --verify: ${verify.stderr}`);
+      return {
+        recording: fs.readFileSync(path.join(folder, 'run.rec')),
+        lastFrame: decodePng(fs.readFileSync(path.join(folder, `frame-${last}.png`))),
+        report: JSON.parse(verify.stdout),
+      };
+    };
+    // The canvas, pixel for pixel, against a picture.
+    const canvasUnlike = async (tab, picture) => {
+      const data = await tab.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const copy = document.createElement('canvas');
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d', {willReadFrequently: true});
+        context.drawImage(canvas, 0, 0);
+        return Array.from(context.getImageData(0, 0, copy.width, copy.height).data);
+      });
+      let count = 0;
+      let first = null;
+      for (let Y = 0; Y < HEIGHT; Y++) {
+        for (let X = 0; X < WIDTH; X++) {
+          const i = (Y * WIDTH + X) * 4;
+          const want = picture.pixel(X, Y);
+          if (data[i] !== want[0] || data[i + 1] !== want[1] || data[i + 2] !== want[2]) {
+            if (!first) first = {X, Y, got: data.slice(i, i + 3), want};
+            count++;
+          }
+        }
+      }
+      return {count, first};
+    };
+    // Watches until the end; says what the page showed then, and how long it took.
+    const watched = async (tab, run, began) => {
+      await waitState(tab, 'watching');
+      await waitState(tab, 'ended');
+      const ms = Date.now() - began;
+      const shown = await tab.evaluate(() => ({
+        message: document.getElementById('message').textContent,
+        verified: window.tanvekPage.verified,
+        watching: window.tanvekPage.watching,
+      }));
+      // At its recorded pace: never faster than it was played (however slow the machine).
+      assert.ok(ms >= run.report.milliseconds - 100, `${ms} ms for ${run.report.milliseconds}`);
+      assert.deepEqual(shown.verified.distances, run.report.distances,
+                       'the distances the replay\'s own labels showed, as --verify says');
+      assert.equal(shown.verified.best, run.report.best);
+      const diff = await canvasUnlike(tab, run.lastFrame);
+      assert.equal(diff.count, 0, 'pixels unlike the native replay\'s last frame, first ' +
+                   JSON.stringify(diff.first));
+      return shown;
+    };
+
+    const watching = await browser.newContext({viewport: {width: 1100, height: 800}});
+    try {
+      // Dropped on the page while its game is in the menu: the game closes and the recording
+      // plays in its place.
+      const crash = golden('short-crash');
+      const tab = await watching.newPage();
+      const faults = [];
+      tab.on('pageerror', (error) => faults.push(error.message));
+      tab.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warning') faults.push(message.text());
+      });
+      await tab.goto(url);
+      await waitState(tab, 'running');
+      const began = Date.now();
+      await tab.evaluate((bytes) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], 'short-crash.tanvek'));
+        const stage = document.getElementById('stage');
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          stage.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true}));
+        }
+      }, Array.from(crash.recording));
+      const dropped = await watched(tab, crash, began);
+      assert.equal(dropped.watching, 'short-crash.tanvek');
+      assert.match(dropped.message, new RegExp(`Verified distance: ${crash.report.best}\\b`));
+
+      // Opened with the file picker, after the end.
+      const twoGames = golden('two-games');
+      const picked = path.join(scratch, 'two-games.tanvek');
+      fs.writeFileSync(picked, twoGames.recording);
+      const [chooser] = await Promise.all([tab.waitForEvent('filechooser'), tab.click('#watch')]);
+      const chosen = Date.now();
+      await chooser.setFiles(picked);
+      const opened = await watched(tab, twoGames, chosen);
+      assert.match(opened.message, /Verified distances: 3, 12 \(best 12\)/);
+      assert.deepEqual(faults, []);
+      await tab.close();
+
+      // Linked, from the page's own site.
+      const quit = golden('key-quit');
+      const linkedTab = await watching.newPage();
+      await linkedTab.route('**/runs/key-quit.tanvek',
+                            (route) => route.fulfill({status: 200, body: quit.recording}));
+      const linkedAt = Date.now();
+      await linkedTab.goto(url + '#replay=runs/key-quit.tanvek');
+      const linked = await watched(linkedTab, quit, linkedAt);
+      assert.match(linked.message, /still in flight/);
+      await linkedTab.close();
+
+      // Another site's recording is refused, and so is a file that is not a recording.
+      const foreign = await watching.newPage();
+      const elsewhere = `http://localhost:${server.address().port}/runs/key-quit.tanvek`;
+      await foreign.goto(url + '#replay=' + encodeURIComponent(elsewhere));
+      await waitState(foreign, 'failed');
+      assert.match(await foreign.textContent('#message'),
+                   /is on another site \(http:\/\/localhost:\d+\): this page only plays/);
+      assert.ok(await foreign.isVisible('#again'), 'the game can still be played');
+      await foreign.route('**/runs/bad.tanvek',
+                          (route) => route.fulfill({status: 200, body: 'not a recording\n'}));
+      foreign.on('console', () => {});
+      await foreign.evaluate(() => { window.location.hash = '#replay=runs/bad.tanvek'; });
+      await foreign.waitForFunction(
+          () => /could not be played/.test(document.getElementById('message').textContent));
+      assert.match(await foreign.textContent('#message'), /bad\.tanvek could not be played: /);
+      await foreign.close();
+    } finally {
+      await watching.close();
+    }
+  });
+
+  await t.test('a game pad: from the menu to a crash and back, connected and disconnected',
+               async () => {
+    const padded = await browser.newContext({viewport: {width: 1100, height: 800}});
+    try {
+      const tab = await padded.newPage();
+      // A scripted pad of the standard mapping, in place of the browser's.
+      await tab.addInitScript(() => {
+        const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false,
+                                                         value: 0}));
+        const pad = {id: 'scripted pad', index: 0, connected: false, mapping: 'standard',
+                     buttons, axes: [0, 0, 0, 0], timestamp: 0};
+        const tell = (type) => {
+          const event = new Event(type);
+          event.gamepad = pad;
+          window.dispatchEvent(event);
+        };
+        window.scriptedPad = {
+          reads: 0,
+          connect() {
+            pad.connected = true;
+            tell('gamepadconnected');
+          },
+          disconnect() {
+            pad.connected = false;
+            tell('gamepaddisconnected');
+          },
+          press(index, down) {
+            buttons[index].pressed = down;
+            buttons[index].value = down ? 1 : 0;
+            pad.timestamp += 1;
+          },
+        };
+        navigator.getGamepads = () => {
+          window.scriptedPad.reads += 1;
+          return pad.connected ? [pad] : [null];
+        };
+      });
+      await tab.goto(url);
+      await waitState(tab, 'running');
+      await tab.evaluate(installProbe, colours);
+      const reads = () => tab.evaluate(() => window.scriptedPad.reads);
+      const SOUTH = 0;
+      const BACK = 8;
+
+      // No pad: the menu at rest reads none.
+      await nextFrames(tab, 3);
+      const before = await reads();
+      await nextFrames(tab, 10);
+      assert.equal(await reads(), before, 'no pad is read while none is connected');
+
+      // Connected: "A" on the menu starts a game, held it climbs, let go it sinks to a crash.
+      await tab.evaluate(() => window.scriptedPad.connect());
+      await tab.evaluate(() => window.tanvekProbe.watch());
+      await tab.evaluate((i) => window.scriptedPad.press(i, true), SOUTH);
+      await tab.waitForFunction(() => window.tanvekProbe.watching.steps >= 20);
+      const held = await tab.evaluate(() => window.tanvekProbe.look());
+      assert.ok(!held.menu, 'the pad\'s "A" started a game');
+      await tab.evaluate((i) => window.scriptedPad.press(i, false), SOUTH);
+      const sunk = await sunkFromHighest(tab);
+      assert.ok(sunk.menu || sunk.heliBottom >= 0, 'it sank once "A" was let go');
+      await tab.waitForFunction(() => window.tanvekProbe.look().menu, null, {timeout: 20000});
+      await tab.evaluate(() => window.tanvekProbe.unwatch());
+
+      // The menu with a pad connected: the pad is read at every frame, and no more once it is
+      // gone.
+      let now = await reads();
+      await nextFrames(tab, 10);
+      assert.ok(await reads() >= now + 5, 'a connected pad is read at every frame');
+      await tab.evaluate(() => window.scriptedPad.disconnect());
+      await nextFrames(tab, 3);
+      now = await reads();
+      await nextFrames(tab, 10);
+      assert.equal(await reads(), now, 'a disconnected pad is read no more');
+
+      // Connected again: "Back" on the menu quits.
+      await tab.evaluate(() => window.scriptedPad.connect());
+      await tab.evaluate((i) => window.scriptedPad.press(i, true), BACK);
+      await waitState(tab, 'ended');
+      await tab.evaluate((i) => window.scriptedPad.press(i, false), BACK);
+    } finally {
+      await padded.close();
+    }
   });
 
   await t.test('a clear message where a picture cannot be loaded, or WebAssembly is missing',

@@ -22,13 +22,83 @@ mergeInto(LibraryManager.library, {
     swallowed: null,
 
     // Input kinds and flags, as web_driver.cpp numbers them.
-    kinds: {down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6},
+    kinds: {
+      down: 0, up: 1, move: 2, keyDown: 3, keyUp: 4, focusLost: 5, focusGained: 6, close: 7,
+      padDown: 8, padUp: 9, padTrigger: 10, padRemoved: 11,
+    },
     alt: 1,
     repeat: 2,
     minimised: 4,
 
-    push: function(kind, x, y, key, flags) {
-      TanvekWeb.queue.push([kind, x | 0, y | 0, key | 0, flags | 0]);
+    // While the game sleeps (its picture still), the call that wakes it; input wakes it at the
+    // next animation frame.
+    sleeper: null,
+
+    push: function(kind, x, y, key, flags, pad, button, value) {
+      TanvekWeb.queue.push(
+          [kind, x | 0, y | 0, key | 0, flags | 0, pad | 0, button | 0, value | 0]);
+      TanvekWeb.wake();
+    },
+
+    // Game pads: the buttons of the standard mapping, by their index there, as the game's pad
+    // buttons (web_driver.cpp takes them in the order of PadButton: South, East, West, North,
+    // Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder, DpadUp, DpadDown,
+    // DpadLeft, DpadRight, LeftTrigger, RightTrigger). Which button does what is the game's
+    // mapping, not the page's. The triggers (6 and 7) say how far they are pulled.
+    padButtons: [0, 1, 2, 3, 9, 10, 15, 16, 4, 6, 7, 8, 11, 12, 13, 14, 5],
+    triggerFull: 32767,
+    // The pads seen, by their index: each button's state as last told to the game.
+    pads: {},
+    padCount: 0,
+
+    wake: function() {
+      var sleeper = TanvekWeb.sleeper;
+      if (!sleeper) return;
+      TanvekWeb.sleeper = null;
+      requestAnimationFrame(sleeper);
+    },
+
+    // A game asleep looks at the game pads at every animation frame while any is connected (or
+    // the page waits for the player), until it wakes; with none, it asks for no frame.
+    watching: false,
+    watchPads: function() {
+      var sleeper = TanvekWeb.sleeper;
+      if (!sleeper || TanvekWeb.watching || (!TanvekWeb.held && TanvekWeb.padCount == 0)) return;
+      TanvekWeb.watching = true;
+      var look = function() {
+        if (TanvekWeb.sleeper !== sleeper || (!TanvekWeb.held && TanvekWeb.padCount == 0)) {
+          TanvekWeb.watching = false;
+          // Asleep again meanwhile: the new sleep may need its own look.
+          TanvekWeb.watchPads();
+          return;
+        }
+        TanvekWeb.lookAtPads();
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    },
+
+    // Until the game's next pass: the next animation frame, or, still, input. The game pads are
+    // looked at every animation frame meanwhile, since a button pressed says nothing by itself.
+    sleep: function(still, wakeUp) {
+      var go = function() {
+        try {
+          wakeUp();
+        } catch (e) {
+          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
+          // game's stack runs from this callback); anything else is a real error.
+          if (!(e instanceof ExitStatus)) throw e;
+        }
+      };
+      if (!still || TanvekWeb.queue.length > 0) {
+        requestAnimationFrame(function() {
+          TanvekWeb.lookAtPads();
+          go();
+        });
+        return;
+      }
+      TanvekWeb.sleeper = go;
+      TanvekWeb.watchPads();
     },
 
     listen: function(target, type, handler, options) {
@@ -75,23 +145,67 @@ mergeInto(LibraryManager.library, {
       TanvekWeb.held = held;
       if (Module['onTanvekHeld']) Module['onTanvekHeld'](held);
       TanvekWeb.updateActivation();
+      if (held) TanvekWeb.watchPads();
     },
 
-    // A game pad's button pressed goes on as well (the game takes no game pad, so nothing of it
-    // reaches the game); looked at once per animation frame while the game waits.
+    // Reads the pads, once per animation frame while any is connected (or the page waits for
+    // the player), and tells the game what changed. Back from hidden, a button of any pad
+    // pressed goes on, and neither its press nor its release reaches the game.
     lookAtPads: function() {
-      if (!TanvekWeb.held || typeof navigator === 'undefined' || !navigator.getGamepads) return;
-      var pads = navigator.getGamepads() || [];
-      for (var i = 0; i < pads.length; i++) {
-        var pad = pads[i];
+      if (TanvekWeb.padCount == 0 && !TanvekWeb.held) return;
+      if (typeof navigator === 'undefined' || !navigator.getGamepads) return;
+      var list = navigator.getGamepads() || [];
+      var standard = [];
+      var any = false;
+      for (var i = 0; i < list.length; i++) {
+        var pad = list[i];
         if (!pad || !pad.buttons) continue;
+        if (pad.mapping == 'standard') standard.push(pad);
         for (var j = 0; j < pad.buttons.length; j++) {
-          if (pad.buttons[j] && pad.buttons[j].pressed) {
-            TanvekWeb.hold(false);
-            return;
-          }
+          if (pad.buttons[j] && pad.buttons[j].pressed) any = true;
         }
       }
+      var held = TanvekWeb.held;
+      if (held && !any) return;
+      var kinds = TanvekWeb.kinds;
+      standard.forEach(function(pad) {
+        var state = TanvekWeb.padState(pad.index);
+        var count = Math.min(pad.buttons.length, TanvekWeb.padButtons.length);
+        for (var j = 0; j < count; j++) {
+          var button = pad.buttons[j] || {};
+          var name = TanvekWeb.padButtons[j];
+          var trigger = j == 6 || j == 7;
+          var pulled = typeof button.value == 'number' ? button.value : (button.pressed ? 1 : 0);
+          var full = TanvekWeb.triggerFull;
+          var value = trigger ? Math.round(Math.min(Math.max(pulled, 0), 1) * full) :
+                                (button.pressed ? 1 : 0);
+          var was = state.values[j] || 0;
+          if (value == was) continue;
+          state.values[j] = value;
+          // Down when the page goes on: left out, up to its release.
+          if (held && value > 0 && was == 0) state.swallowed[j] = true;
+          if (state.swallowed[j]) {
+            if (value == 0) state.swallowed[j] = false;
+            continue;
+          }
+          if (trigger) {
+            TanvekWeb.push(kinds.padTrigger, 0, 0, 0, 0, pad.index, name, value);
+          } else {
+            TanvekWeb.push(value ? kinds.padDown : kinds.padUp, 0, 0, 0, 0, pad.index, name, 0);
+          }
+        }
+      });
+      if (held) TanvekWeb.hold(false);
+    },
+
+    padState: function(index) {
+      var state = TanvekWeb.pads[index];
+      if (!state) {
+        state = {values: [], swallowed: []};
+        TanvekWeb.pads[index] = state;
+        TanvekWeb.padCount += 1;
+      }
+      return state;
     },
 
     // The virtual-key code of a key event: browsers give the platform's own codes for the
@@ -191,6 +305,19 @@ mergeInto(LibraryManager.library, {
         key(kinds.keyUp, event);
       });
 
+      // A pad connected is looked at from the next animation frame on; one disconnected lets go
+      // of what it held.
+      TanvekWeb.listen(window, 'gamepadconnected', function(event) {
+        if (event.gamepad) TanvekWeb.padState(event.gamepad.index);
+        TanvekWeb.watchPads();
+      });
+      TanvekWeb.listen(window, 'gamepaddisconnected', function(event) {
+        var index = event.gamepad ? event.gamepad.index : -1;
+        if (!TanvekWeb.pads[index]) return;
+        delete TanvekWeb.pads[index];
+        TanvekWeb.padCount -= 1;
+        TanvekWeb.push(kinds.padRemoved, 0, 0, 0, 0, index, 0, 0);
+      });
       TanvekWeb.listen(window, 'focus', function() {
         TanvekWeb.focused = true;
         TanvekWeb.updateActivation();
@@ -214,6 +341,10 @@ mergeInto(LibraryManager.library, {
           TanvekWeb.updateActivation();
         }
       });
+      // The page closes the game's window to start another game or a recording in its place.
+      Module['tanvekClose'] = function() {
+        TanvekWeb.push(kinds.close, 0, 0, 0, 0);
+      };
       TanvekWeb.focused = document.hasFocus();
       TanvekWeb.visible = document.visibilityState == 'visible';
       TanvekWeb.seen = TanvekWeb.visible;
@@ -227,6 +358,10 @@ mergeInto(LibraryManager.library, {
       });
       TanvekWeb.listeners = [];
       TanvekWeb.queue = [];
+      TanvekWeb.sleeper = null;
+      TanvekWeb.pads = {};
+      TanvekWeb.padCount = 0;
+      Module['tanvekClose'] = null;
     },
   },
 
@@ -244,7 +379,7 @@ mergeInto(LibraryManager.library, {
   tanvek_web_next_input: function(record) {
     var input = TanvekWeb.queue.shift();
     if (!input) return 0;
-    for (var i = 0; i < 5; i++) HEAP32[(record >> 2) + i] = input[i];
+    for (var i = 0; i < 8; i++) HEAP32[(record >> 2) + i] = input[i];
     return 1;
   },
 
@@ -253,18 +388,9 @@ mergeInto(LibraryManager.library, {
   },
 
   tanvek_web_wait_frame__deps: ['$Asyncify', '$TanvekWeb'],
-  tanvek_web_wait_frame: function() {
+  tanvek_web_wait_frame: function(still) {
     return Asyncify.handleSleep(function(wakeUp) {
-      requestAnimationFrame(function() {
-        TanvekWeb.lookAtPads();
-        try {
-          wakeUp();
-        } catch (e) {
-          // The game ended (exit() unwinds with an ExitStatus, which reaches here once the
-          // game's stack runs from this callback); anything else is a real error.
-          if (!(e instanceof ExitStatus)) throw e;
-        }
-      });
+      TanvekWeb.sleep(still != 0, wakeUp);
     });
   },
 
@@ -291,6 +417,12 @@ mergeInto(LibraryManager.library, {
     };
     Module['tanvekStatus'] = status;
     if (Module['onTanvekStatus']) Module['onTanvekStatus'](status);
+  },
+
+  tanvek_web_tally: function(distances, count, lastInFlight) {
+    var tally = {distances: [], lastInFlight: lastInFlight != 0};
+    for (var i = 0; i < count; i++) tally.distances.push(HEAPF64[(distances >> 3) + i]);
+    if (Module['onTanvekTally']) Module['onTanvekTally'](tally);
   },
 
   tanvek_web_raise: function() {
