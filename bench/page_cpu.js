@@ -16,56 +16,16 @@ const path = require('node:path');
 const {chromium} = require(path.join(__dirname, '..', 'tests', 'web', 'node_modules',
                                      'playwright-core'));
 const {serve} = require(path.join(__dirname, '..', 'web', 'serve.js'));
+const {chromiumCpu, cpuShares, findChromium} =
+    require(path.join(__dirname, '..', 'tests', 'web', 'chromium.js'));
 
 const SITE = process.argv[2];
 const SECONDS = Number(process.argv[3] || 20);
-const TICK = 100;  // USER_HZ on Linux
 
-function findChromium() {
-  if (process.env.TANVEK_CHROMIUM) return process.env.TANVEK_CHROMIUM;
-  if (fs.existsSync('/usr/lib/chromium/chromium')) return '/usr/lib/chromium/chromium';
-  return 'chromium';
-}
-
-// CPU seconds of each of this process's descendants, with its kind (renderer, gpu-process...).
-function processes() {
-  const all = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      all.set(Number(entry), {
-        parent: Number(fields[1]),
-        cpu: (Number(fields[11]) + Number(fields[12])) / TICK,
-        kind: (/--type=([a-z-]+)/.exec(command) || [null, 'browser'])[1],
-      });
-    } catch (e) {
-      // Gone meanwhile.
-    }
-  }
-  const ours = new Map();
-  const add = (pid) => {
-    ours.set(pid, all.get(pid));
-    for (const [child, info] of all) {
-      if (info.parent === pid) add(child);
-    }
-  };
-  for (const [pid, info] of all) {
-    if (info.parent === process.pid) add(pid);
-  }
-  return ours;
-}
-
+// The renderer's and the GPU process's shares of a core between two readings, in per cent.
 function shares(before, after, seconds) {
-  const out = {renderer: 0, 'gpu-process': 0};
-  for (const [pid, info] of after) {
-    const earlier = before.get(pid);
-    if (!earlier || !(info.kind in out)) continue;
-    out[info.kind] += (info.cpu - earlier.cpu) / seconds * 100;
-  }
-  return out;
+  const all = cpuShares(before, after, seconds);
+  return {renderer: all.renderer || 0, 'gpu-process': all['gpu-process'] || 0};
 }
 
 const PEERS = {
@@ -109,11 +69,11 @@ async function measure(browser, url, name, during) {
   const status = () => page.evaluate(() => window.tanvekPage ? window.tanvekPage.status : null);
   const statusBefore = await status();
   const taskBefore = await task();
-  const before = processes();
+  const before = chromiumCpu();
   const started = Date.now();
   await during(page, SECONDS * 1000);
   const seconds = (Date.now() - started) / 1000;
-  const after = processes();
+  const after = chromiumCpu();
   const taskAfter = await task();
   const statusAfter = await status();
   const cpu = shares(before, after, seconds);

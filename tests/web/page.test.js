@@ -21,6 +21,7 @@ const zlib = require('node:zlib');
 
 const {chromium} = require('playwright-core');
 
+const {chromiumCpu, cpuShares, findChromium} = require('./chromium.js');
 const {decodePng} = require('./png.js');
 const {serve} = require(path.join(__dirname, '..', '..', 'web', 'serve.js'));
 const {makeServiceWorker} = require(path.join(__dirname, '..', '..', 'web', 'make_sw.js'));
@@ -36,16 +37,6 @@ const NEW_GAME = {x: 155, y: 165};
 const QUIT = {x: 85, y: 165};
 const toLandscape = (native) => ({X: native.y, Y: HEIGHT - 1 - native.x});
 
-function findChromium() {
-  if (process.env.TANVEK_CHROMIUM) return process.env.TANVEK_CHROMIUM;
-  if (fs.existsSync('/usr/lib/chromium/chromium')) return '/usr/lib/chromium/chromium';
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, 'chromium');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error('no Chromium found (install Debian\'s chromium, or set TANVEK_CHROMIUM)');
-}
-
 // The menu as the game draws it, from the same module under node.
 function referenceMenu(scratch) {
   const script = path.join(scratch, 'menu.txt');
@@ -56,50 +47,6 @@ function referenceMenu(scratch) {
       {cwd: scratch, encoding: 'utf8'});
   assert.equal(run.status, 0, 'the reference run failed: ' + run.stderr);
   return decodePng(fs.readFileSync(picture));
-}
-
-// CPU time (user + system, in seconds) of each of the browser's processes (this process's
-// children and theirs), with its kind (browser, renderer, gpu-process, ...).
-function chromiumCpu() {
-  const tick = 100;  // USER_HZ on Linux
-  const all = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
-      const cpu = (Number(fields[11]) + Number(fields[12])) / tick;
-      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      const kind = (/--type=([a-z-]+)/.exec(command) || [null, 'browser'])[1];
-      all.set(Number(entry), {parent, cpu, kind});
-    } catch (e) {
-      // A process that ended meanwhile.
-    }
-  }
-  const ours = new Map();
-  const add = (pid) => {
-    ours.set(pid, all.get(pid));
-    for (const [child, info] of all) {
-      if (info.parent === pid) add(child);
-    }
-  };
-  for (const [pid, info] of all) {
-    if (info.parent === process.pid) add(pid);
-  }
-  return ours;
-}
-
-// The share of a core each kind of process used between two readings, in per cent, counting
-// the processes there at both.
-function cpuShares(before, after, seconds) {
-  const shares = {};
-  for (const [pid, info] of after) {
-    const earlier = before.get(pid);
-    if (!earlier) continue;
-    shares[info.kind] = (shares[info.kind] || 0) + (info.cpu - earlier.cpu) / seconds * 100;
-  }
-  return shares;
 }
 
 // In the page: what the player sees on the canvas, read back from it.

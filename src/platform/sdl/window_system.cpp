@@ -26,8 +26,11 @@
 #include <ctime>
 #include <vector>
 
+#ifndef _WIN32
+// The host layer's declarations clash with <windows.h>, which SDL's headers bring in there.
 #include "platform/host/host.h"
 #include "platform/sdl/close_signals.h"
+#endif
 
 namespace platform::sdl {
 
