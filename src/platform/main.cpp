@@ -26,6 +26,9 @@
 #if defined(__EMSCRIPTEN__)
 #include "platform/web/web_driver.h"
 #endif
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include "platform/host/linux/child_process.h"
+#endif
 #if defined(_WIN32)
 #include "platform/host/win32/started_from_explorer.h"
 #endif
@@ -241,25 +244,57 @@ platform::VerifyReport VerifyOne(const platform::HostOptions& options, const std
   return report;
 }
 
+// Says a report: the fault, if any, on standard error in its one line, the report on standard
+// output. The exit code it gives.
+int SayReport(const platform::HostOptions& options, const platform::VerifyReport& report) {
+  if (report.result != platform::VerifyReport::Result::Replayed) Report(report.fault);
+  const std::string text =
+      options.json ? platform::VerifyJson(report) : platform::VerifyText(report);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  switch (report.result) {
+    case platform::VerifyReport::Result::Damaged:
+      return kExitBadInput;
+    case platform::VerifyReport::Result::Diverged:
+      return kExitReplayDiverged;
+    case platform::VerifyReport::Result::Replayed:
+      break;
+  }
+  return 0;
+}
+
 // --verify: a report for each file in turn; the exit code is the worst of theirs.
 int RunVerify(const platform::HostOptions& options) {
   int result = 0;
-  for (size_t i = 0; i < options.files.size(); ++i) {
-    // Each replay starts from the platform's state at start-up, as a process of its own would.
-    if (i != 0) platform::ResetCore();
-    const platform::VerifyReport report = VerifyOne(options, options.files[i]);
-    if (report.result != platform::VerifyReport::Result::Replayed) Report(report.fault);
+  bool gameRan = false;
+  for (const std::string& file : options.files) {
     // Reports in text are set apart by an empty line.
-    if (!options.json && i != 0) std::fputc('\n', stdout);
-    const std::string text =
-        options.json ? platform::VerifyJson(report) : platform::VerifyText(report);
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    if (report.result == platform::VerifyReport::Result::Damaged) {
-      result = std::max(result, kExitBadInput);
-    } else if (report.result == platform::VerifyReport::Result::Diverged) {
-      result = std::max(result, kExitReplayDiverged);
+    if (!options.json && &file != &options.files.front()) std::fputc('\n', stdout);
+    const auto verify = [&] { return SayReport(options, VerifyOne(options, file)); };
+    std::optional<int> code;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    // The game keeps state from one run to the next (the ticks of its last step and explosion
+    // picture), so with several files each is replayed in a process of its own, which starts
+    // from this one's state before any game ran: every report is the one that file gives alone.
+    if (options.files.size() > 1) {
+      code = platform::host::RunInChild(verify);
+      if (code && *code < 0) {
+        platform::VerifyReport report;
+        report.file = platform::InputName(file);
+        report.result = platform::VerifyReport::Result::Damaged;
+        report.fault = report.file + ": its replay ended by signal " + std::to_string(-*code);
+        code = SayReport(options, report);
+      }
     }
+#endif
+    if (!code) {
+      // Here each replay starts from the platform's state at start-up, the game's from where
+      // the run before left it.
+      if (gameRan) platform::ResetCore();
+      gameRan = true;
+      code = verify();
+    }
+    result = std::max(result, *code);
   }
   return result;
 }
