@@ -16,7 +16,7 @@ const path = require('node:path');
 const {chromium} = require(path.join(__dirname, '..', 'tests', 'web', 'node_modules',
                                      'playwright-core'));
 const {serve} = require(path.join(__dirname, '..', 'web', 'serve.js'));
-const {chromiumCpu, cpuShares, findChromium} =
+const {chromiumCpu, cpuShares, launchChromium} =
     require(path.join(__dirname, '..', 'tests', 'web', 'chromium.js'));
 
 const SITE = process.argv[2];
@@ -119,13 +119,7 @@ async function main() {
   for (const [name, text] of Object.entries(PEERS)) fs.writeFileSync(path.join(root, name), text);
   const server = await serve(root);
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const isRoot = process.getuid && process.getuid() === 0;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    chromiumSandbox: !isRoot,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium(chromium);
   const results = [];
   try {
     results.push(await measure(browser, base + 'static.html', 'static page', idle));

@@ -18,6 +18,18 @@ function findChromium() {
   throw new Error('no Chromium found (install Debian\'s chromium, or set TANVEK_CHROMIUM)');
 }
 
+// Starts Chromium headless through playwright's chromium: no GPU, nothing fetched from outside;
+// its sandbox only when not root (it will not start as root).
+function launchChromium(chromium) {
+  const isRoot = process.getuid && process.getuid() === 0;
+  return chromium.launch({
+    executablePath: findChromium(),
+    chromiumSandbox: !isRoot,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+}
+
 // CPU time (user + system, in seconds) of each of the browser's processes (this process's
 // children and theirs), with its kind (browser, renderer, gpu-process, ...).
 function chromiumCpu() {
@@ -61,4 +73,4 @@ function cpuShares(before, after, seconds) {
   return shares;
 }
 
-module.exports = {findChromium, chromiumCpu, cpuShares};
+module.exports = {chromiumCpu, cpuShares, findChromium, launchChromium};

@@ -21,7 +21,7 @@ const zlib = require('node:zlib');
 
 const {chromium} = require('playwright-core');
 
-const {chromiumCpu, cpuShares, findChromium} = require('./chromium.js');
+const {chromiumCpu, cpuShares, launchChromium} = require('./chromium.js');
 const {decodePng} = require('./png.js');
 const {serve} = require(path.join(__dirname, '..', '..', 'web', 'serve.js'));
 const {makeServiceWorker} = require(path.join(__dirname, '..', '..', 'web', 'make_sw.js'));
@@ -307,14 +307,7 @@ test('the page in Chromium', {timeout: 420000}, async (t) => {
   };
   const server = await serve(SITE);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const isRoot = process.getuid && process.getuid() === 0;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    // Chromium's sandbox will not start as root.
-    chromiumSandbox: !isRoot,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium(chromium);
   t.after(async () => {
     await browser.close();
     server.close();
